@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// The calculator: a display holding the expression text and a keypad that
+// edits it; " = " replaces the text with its value.
+class CalculatorGUI {
+public:
+    explicit CalculatorGUI(QWidget* root);
+
+    void create_widgets();
+    void press(const QString& num);
+    void clear();
+    void clear_last();
+    void equal_press();
+
+    // The expression text is the display's own text: typing changes it at
+    // once, and setting it shows at once.
+    QString expression() const;
+    void set_expression(const QString& text);
+
+    QWidget* root;
+    QLineEdit* expression_field = nullptr;
+};

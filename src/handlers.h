@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+// Every user action of every tool runs through run_handler. A failure that
+// escapes an action ends only that action: it is reported on standard error
+// with the action's name, and the window it came from stays open and usable.
+// No exception ever unwinds through the toolkit's event loop.
+template <class Action>
+void run_handler(const char* name, Action&& action) noexcept
+{
+    try {
+        std::forward<Action>(action)();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Exception in handler %s: %s\n", name, failure.what());
+        std::fflush(stderr);
+    } catch (...) {
+        std::fprintf(stderr, "Exception in handler %s: unknown failure\n", name);
+        std::fflush(stderr);
+    }
+}
+
+// Wraps an action into a slot that runs it through run_handler.
+template <class Action>
+auto handler(const char* name, Action action)
+{
+    return [name, action = std::move(action)]() mutable { run_handler(name, action); };
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+// The look shared by the calculator's and the lottery's keys: Arial 12 bold,
+// black text on the given background, one text line high and seven average
+// characters wide.
+inline constexpr const char* key_background = "#ced1dc";
+
+void apply_key_style(QPushButton* key, const QString& background = key_background);
+
+// The dark window background of the calculator and the lottery.
+void apply_panel_background(QWidget* window);

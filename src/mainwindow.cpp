@@ -1,0 +1,118 @@
+#include "mainwindow.h"
+
+#include "calculator.h"
+#include "handlers.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+constexpr int button_margin = 20; // free space above and below each button
+
+// The tool object belongs to its window: it is deleted once the window and
+// all its widgets are gone, so no handler can reach a deleted tool.
+template <class Tool>
+void attach_tool(QWidget* window)
+{
+    auto* tool = new Tool(window);
+    QObject::connect(window, &QObject::destroyed, [tool] { delete tool; });
+}
+
+// Routes a modal tool window's close request to MainWindow::on_close.
+class CloseHandler : public QObject {
+public:
+    explicit CloseHandler(QWidget* window) : QObject(window), window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window && event->type() == QEvent::Close) {
+            event->ignore();
+            run_handler("on_close", [this] { MainWindow::on_close(window); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window;
+};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* root) : root(root)
+{
+    root->setWindowTitle("Kestrune 2 Apps by Zolvane");
+    root->resize(300, 500);
+    // Closing the launcher destroys it, and every tool window with it.
+    root->setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, button_margin, 0, 0);
+    layout->setSpacing(2 * button_margin);
+    auto add_button = [&](const char* text, const char* name, void (MainWindow::*action)()) {
+        auto* button = new QPushButton(text, root);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        QObject::connect(button, &QPushButton::clicked, root,
+                         handler(name, [this, action] { (this->*action)(); }));
+        return button;
+    };
+    form_button = add_button("Fill a form", "form_window", &MainWindow::form_window);
+    calculator_button =
+        add_button("Calculator", "calculator_window", &MainWindow::calculator_window);
+    lottery_button =
+        add_button("Lottery Number Picker", "lottery_window", &MainWindow::lottery_window);
+    graph_button = add_button("Bar Graph Plotter", "graph_window", &MainWindow::graph_window);
+    paint_button = add_button("Paint App", "paint_window", &MainWindow::paint_window);
+    exit_button = new QPushButton("Exit", root);
+    layout->addWidget(exit_button, 0, Qt::AlignHCenter);
+    QObject::connect(exit_button, &QPushButton::clicked, root,
+                     handler("exit", [root] { root->close(); }));
+    layout->addStretch(1);
+}
+
+QWidget* MainWindow::new_tool_window()
+{
+    auto* window = new QWidget(root, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void MainWindow::form_window() {}
+
+template <class Tool>
+void MainWindow::open_modal(const char* name)
+{
+    QWidget* window = new_tool_window();
+    window->setWindowModality(Qt::ApplicationModal);
+    // A tool that fails to build leaves its window open, grabbed and without
+    // the close handler; its close button still destroys it.
+    bool built = false;
+    run_handler(name, [&] {
+        attach_tool<Tool>(window);
+        built = true;
+    });
+    if (built)
+        new CloseHandler(window);
+    window->show();
+}
+
+void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"); }
+
+void MainWindow::lottery_window() {}
+
+void MainWindow::graph_window() {}
+
+void MainWindow::paint_window() {}
+
+void MainWindow::on_close(QWidget* window)
+{
+    window->hide(); // ends the modal grab at once
+    window->deleteLater();
+}

@@ -1,0 +1,177 @@
+#include "values.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+bool standard_output_absent = false;
+
+void append_joined(std::string& out, const std::vector<Value>& items, std::size_t step,
+                   std::string_view inner)
+{
+    for (std::size_t i = 0; i < items.size(); i += step) {
+        if (i > 0)
+            out += ", ";
+        out += value_text(items[i]);
+        if (step == 2) {
+            out += inner;
+            out += value_text(items[i + 1]);
+        }
+    }
+}
+
+} // namespace
+
+Value Value::list(std::vector<Value> items) { return Value(Kind::list, std::move(items)); }
+
+Value Value::pair(Value first, Value second)
+{
+    return Value(Kind::pair, {std::move(first), std::move(second)});
+}
+
+Value Value::map(const std::vector<std::pair<Value, Value>>& entries)
+{
+    std::vector<Value> items;
+    items.reserve(entries.size() * 2);
+    for (const auto& [key, value] : entries) {
+        items.push_back(key);
+        items.push_back(value);
+    }
+    return Value(Kind::map, std::move(items));
+}
+
+std::string integer_text(const Integer& number) { return number.get_str(10); }
+
+std::string real_text(double number)
+{
+    if (std::isnan(number))
+        return "nan";
+    if (std::isinf(number))
+        return number > 0 ? "inf" : "-inf";
+    if (number == 0.0)
+        return std::signbit(number) ? "-0.0" : "0.0";
+
+    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+04".
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
+                                std::chars_format::scientific);
+    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    std::size_t e_at = scientific.find('e');
+    std::string digits;
+    for (char c : scientific.substr(0, e_at))
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::string_view exponent_text = scientific.substr(e_at + 1);
+    if (exponent_text.front() == '+')
+        exponent_text.remove_prefix(1);
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int n = static_cast<int>(digits.size());
+
+    std::string text = number < 0 ? "-" : "";
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent < 0) {
+            text += "0.";
+            text.append(static_cast<std::size_t>(-exponent - 1), '0');
+            text += digits;
+        } else if (exponent <= n - 2) {
+            text += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+            text += '.';
+            text += digits.substr(static_cast<std::size_t>(exponent + 1));
+        } else {
+            text += digits;
+            text.append(static_cast<std::size_t>(exponent - n + 1), '0');
+            text += ".0";
+        }
+    } else {
+        text += digits[0];
+        if (n > 1) {
+            text += '.';
+            text += digits.substr(1);
+        }
+        text += exponent < 0 ? "e-" : "e+";
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            text += '0';
+        text += std::to_string(magnitude);
+    }
+    return text;
+}
+
+std::string value_text(const Value& value)
+{
+    std::string out;
+    switch (value.kind()) {
+    case Value::Kind::integer:
+        return integer_text(value.integer());
+    case Value::Kind::real:
+        return real_text(value.real());
+    case Value::Kind::text:
+        return value.text();
+    case Value::Kind::list:
+        out = "[";
+        append_joined(out, value.items(), 1, "");
+        return out + "]";
+    case Value::Kind::pair:
+        out = "(";
+        append_joined(out, value.items(), 1, "");
+        return out + ")";
+    case Value::Kind::map:
+        out = "{";
+        append_joined(out, value.items(), 2, ": ");
+        return out + "}";
+    }
+    return out;
+}
+
+void write_console_line(const std::vector<Value>& items, std::string_view end)
+{
+    std::string line;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            line += ' ';
+        line += value_text(items[i]);
+    }
+    line += end;
+
+    if (standard_output_absent)
+        return;
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t written = ::write(STDOUT_FILENO, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EBADF)
+                return; // no standard output at all: lines are dropped
+            throw std::runtime_error(std::string("cannot write to standard output: ") +
+                                     std::strerror(errno));
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void prepare_standard_output()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        // Keep fd 1 taken so that no file or socket opened later lands on it.
+        int null_fd = ::open("/dev/null", O_WRONLY);
+        if (null_fd >= 0 && null_fd != STDOUT_FILENO) {
+            ::dup2(null_fd, STDOUT_FILENO);
+            ::close(null_fd);
+        }
+        standard_output_absent = true;
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gmpxx.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Integers of unlimited size.
+using Integer = mpz_class;
+
+// One value that the program writes: an integer, a real, a text, or a list,
+// pair or map of values. Maps keep their entries in insertion order.
+class Value {
+public:
+    enum class Kind { integer, real, text, list, pair, map };
+
+    Value(const Integer& number) : kind_(Kind::integer), integer_(number) {}
+    Value(int number) : kind_(Kind::integer), integer_(number) {}
+    Value(long number) : kind_(Kind::integer), integer_(number) {}
+    Value(double number) : kind_(Kind::real), real_(number) {}
+    Value(std::string text) : kind_(Kind::text), text_(std::move(text)) {}
+    Value(const char* text) : kind_(Kind::text), text_(text) {}
+
+    static Value list(std::vector<Value> items);
+    static Value pair(Value first, Value second);
+    static Value map(const std::vector<std::pair<Value, Value>>& entries);
+
+    Kind kind() const { return kind_; }
+    const Integer& integer() const { return integer_; }
+    double real() const { return real_; }
+    const std::string& text() const { return text_; }
+    // The items of a list, the two values of a pair, or a map's keys and
+    // values alternating, key first.
+    const std::vector<Value>& items() const { return items_; }
+
+private:
+    Value(Kind kind, std::vector<Value> items) : kind_(kind), items_(std::move(items)) {}
+
+    Kind kind_;
+    Integer integer_;
+    double real_ = 0.0;
+    std::string text_;
+    std::vector<Value> items_;
+};
+
+std::string integer_text(const Integer& number);
+std::string real_text(double number);
+std::string value_text(const Value& value);
+
+// Writes the text forms of the items joined by one space, then `end`, to
+// standard output at once. Throws std::runtime_error when standard output
+// exists but cannot be written (a closed pipe, a full disk).
+void write_console_line(const std::vector<Value>& items, std::string_view end = "\n");
+
+// Called once at program start: a closed pipe must fail a write instead of
+// killing the program, and a process started without standard output drops
+// its console lines instead of writing them into whatever file takes fd 1.
+void prepare_standard_output();
