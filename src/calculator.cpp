@@ -43,10 +43,10 @@ void CalculatorGUI::create_widgets()
     const QFontMetrics metrics(font);
     QStyleOptionFrame frame;
     frame.initFrom(expression_field);
-    const int frame_width = 2 * expression_field->style()->pixelMetric(
-                                    QStyle::PM_DefaultFrameWidth, &frame, expression_field);
-    expression_field->setFixedWidth(display_characters * metrics.averageCharWidth() +
-                                    frame_width + 2 * display_padding);
+    const int frame_width = 2 * expression_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &frame, expression_field);
+    expression_field->setFixedWidth(display_characters * metrics.averageCharWidth() + frame_width +
+                                    2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,

@@ -8,8 +8,7 @@
 // escapes an action ends only that action: it is reported on standard error
 // with the action's name, and the window it came from stays open and usable.
 // No exception ever unwinds through the toolkit's event loop.
-template <class Action>
-void run_handler(const char* name, Action&& action) noexcept
+template <class Action> void run_handler(const char* name, Action&& action) noexcept
 {
     try {
         std::forward<Action>(action)();
@@ -23,8 +22,7 @@ void run_handler(const char* name, Action&& action) noexcept
 }
 
 // Wraps an action into a slot that runs it through run_handler.
-template <class Action>
-auto handler(const char* name, Action action)
+template <class Action> auto handler(const char* name, Action action)
 {
     return [name, action = std::move(action)]() mutable { run_handler(name, action); };
 }

@@ -1,0 +1,236 @@
+#include "calculator.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+// A calculator in its own tool window, shown as the launcher shows it.
+struct Calculator {
+    Calculator() : window(nullptr, Qt::Window), gui(&window)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPushButton* key(const QString& text)
+    {
+        for (QPushButton* key : window.findChildren<QPushButton*>())
+            if (key->text() == text)
+                return key;
+        qFatal("no key %s", qPrintable(text));
+    }
+    void press_keys(const QStringList& keys)
+    {
+        for (const QString& text : keys)
+            QTest::mouseClick(key(text), Qt::LeftButton);
+    }
+    QLineEdit* display() { return window.findChild<QLineEdit*>(); }
+
+    QWidget window;
+    CalculatorGUI gui;
+};
+
+// Types text into a field: plain keys for ASCII, and for other characters
+// the committed text of an input method, as a desktop delivers them.
+void type_text(QLineEdit* field, const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 128) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text.mid(text.indexOf(c)));
+            QApplication::sendEvent(field, &commit);
+            return;
+        } else {
+            QTest::keyClick(field, c.toLatin1());
+        }
+}
+
+QColor background_of(QPushButton* key)
+{
+    // A pixel inside the border, away from the text.
+    return key->grab().toImage().pixelColor(3, 3);
+}
+
+} // namespace
+
+class TestCalculator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_setup();
+    void key_table_data();
+    void key_table();
+    void display_spans_the_top_row();
+    void key_sequences_data();
+    void key_sequences();
+    void keys_append_wherever_the_insertion_point_stands();
+    void insertion_point_moves_back_only_when_text_shrinks();
+    void return_key_does_nothing();
+};
+
+void TestCalculator::window_setup()
+{
+    Calculator calc;
+    QCOMPARE(calc.window.windowTitle(), QString("Zolvane Calculator"));
+    QCOMPARE(calc.window.size(), QSize(325, 250));
+    QCOMPARE(calc.window.minimumSize(), QSize(325, 250));
+    QCOMPARE(calc.window.maximumSize(), QSize(325, 250));
+    // The panel background shows where the grid does not reach.
+    const QImage shot = calc.window.grab().toImage();
+    QCOMPARE(shot.pixelColor(320, 245), QColor("#595e6d"));
+    QCOMPARE(calc.window.findChildren<QPushButton*>().size(), 22);
+    QCOMPARE(calc.display()->text(), QString());
+}
+
+void TestCalculator::key_table_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("background");
+    const char* plain = "#ced1dc";
+    const struct {
+        const char* text;
+        int row, column;
+        const char* background;
+    } keys[] = {{" 7 ", 2, 0, plain},    {" 8 ", 2, 1, plain},       {" 9 ", 2, 2, plain},
+                {" / ", 2, 3, plain},    {" 4 ", 3, 0, plain},       {" 5 ", 3, 1, plain},
+                {" 6 ", 3, 2, plain},    {" * ", 3, 3, plain},       {" 1 ", 4, 0, plain},
+                {" 2 ", 4, 1, plain},    {" 3 ", 4, 2, plain},       {" - ", 4, 3, plain},
+                {" 0 ", 5, 0, plain},    {"Clear", 5, 1, "#ddb1de"}, {"C", 5, 2, "#c3e1f1"},
+                {"+", 5, 3, plain},      {".", 6, 0, plain},         {"^", 6, 1, plain},
+                {"//", 6, 2, plain},     {"\u221A", 7, 0, plain},    {")", 7, 1, plain},
+                {" = ", 7, 2, "#ff0000"}};
+    for (const auto& key : keys)
+        QTest::newRow(key.text) << QString(key.text) << key.row << key.column
+                                << QString(key.background);
+}
+
+void TestCalculator::key_table()
+{
+    QFETCH(QString, text);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, background);
+    Calculator calc;
+    QPushButton* key = calc.key(text);
+    auto* grid = qobject_cast<QGridLayout*>(calc.window.layout());
+    QVERIFY(grid);
+    int at_row, at_column, rows, columns;
+    grid->getItemPosition(grid->indexOf(key), &at_row, &at_column, &rows, &columns);
+    QCOMPARE(at_row, row);
+    QCOMPARE(at_column, column);
+    QCOMPARE(background_of(key), QColor(background));
+    QCOMPARE(key->font().family(), QString("Arial"));
+    QCOMPARE(key->font().pointSize(), 12);
+    QVERIFY(key->font().bold());
+    const QFontMetrics metrics(key->font());
+    // Seven average characters and one text line, plus a thin border and padding.
+    const int allowance = 16;
+    QVERIFY(key->width() >= 7 * metrics.averageCharWidth());
+    QVERIFY(key->width() <= 7 * metrics.averageCharWidth() + allowance);
+    QVERIFY(key->height() >= metrics.height());
+    QVERIFY(key->height() <= metrics.height() + allowance);
+}
+
+void TestCalculator::display_spans_the_top_row()
+{
+    Calculator calc;
+    QLineEdit* display = calc.display();
+    QCOMPARE(display->font().family(), QString("Arial"));
+    QCOMPARE(display->font().pointSize(), 12);
+    QVERIFY(display->font().bold());
+    const QFontMetrics metrics(display->font());
+    QVERIFY(display->width() >= 20 * metrics.averageCharWidth() + 100);
+    // The first row of keys follows the display directly.
+    QCOMPARE(calc.key(" 7 ")->y(), display->geometry().bottom() + 1);
+    QCOMPARE(calc.key(" 7 ")->x(), 0);
+    const int grid_width = calc.key(" / ")->geometry().right() + 1;
+    QVERIFY(qAbs(display->geometry().center().x() * 2 + 1 - grid_width) <= 2);
+}
+
+void TestCalculator::key_sequences_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("list key appends its character alone") << "" << QStringList{" 7 "} << "7";
+    QTest::newRow("all list keys")
+        << "" << QStringList{" 7 ", " 8 ", " 9 ", " / ", " 4 ", " 5 ", " 6 ",
+                             " * ", " 1 ", " 2 ", " 3 ", " - ", " 0 "}
+        << "789/456*123-0";
+    QTest::newRow("other keys") << "" << QStringList{"+", ".", "^", "//", ")"} << "+.**//)";
+    QTest::newRow("root key appends the function and its parenthesis")
+        << "" << QStringList{"\u221A"} << "math.sqrt(";
+    QTest::newRow("C after the root key removes only the parenthesis")
+        << "" << QStringList{"\u221A", "C"} << "math.sqrt";
+    QTest::newRow("C after the power key leaves one asterisk")
+        << "" << QStringList{"^", "C"} << "*";
+    QTest::newRow("C on an empty display") << "" << QStringList{"C", "C"} << "";
+    QTest::newRow("Clear empties an error text") << " error " << QStringList{"Clear"} << "";
+    QTest::newRow("keys append to an error text") << " error " << QStringList{" 7 "} << " error 7";
+    QTest::newRow("keys append to typed text") << "12" << QStringList{"+", " 3 "} << "12+3";
+    QTest::newRow("C removes a whole emoji") << "1\U0001F600" << QStringList{"C"} << "1";
+    QTest::newRow("C removes a character outside the basic plane")
+        << "\U00010348\U00010348" << QStringList{"C"} << "\U00010348";
+    QTest::newRow("C removes one accented letter") << "a\u00e9" << QStringList{"C"} << "a";
+}
+
+void TestCalculator::key_sequences()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, expected);
+    Calculator calc;
+    type_text(calc.display(), typed);
+    QCOMPARE(calc.display()->text(), typed);
+    calc.press_keys(keys);
+    QCOMPARE(calc.display()->text(), expected);
+    QCOMPARE(calc.gui.expression(), expected);
+}
+
+void TestCalculator::keys_append_wherever_the_insertion_point_stands()
+{
+    Calculator calc;
+    QTest::keyClicks(calc.display(), "23");
+    QTest::keyClick(calc.display(), Qt::Key_Home);
+    QCOMPARE(calc.display()->cursorPosition(), 0);
+    calc.press_keys({" 1 "});
+    QCOMPARE(calc.display()->text(), QString("231"));
+    QCOMPARE(calc.display()->cursorPosition(), 0);
+    // Typing goes in at the insertion point, and keys still append at the end.
+    QTest::keyClicks(calc.display(), "9");
+    calc.press_keys({" 5 "});
+    QCOMPARE(calc.display()->text(), QString("92315"));
+}
+
+void TestCalculator::insertion_point_moves_back_only_when_text_shrinks()
+{
+    Calculator calc;
+    QTest::keyClicks(calc.display(), "1234");
+    QTest::keyClick(calc.display(), Qt::Key_Left);
+    QCOMPARE(calc.display()->cursorPosition(), 3);
+    calc.press_keys({"C"});
+    QCOMPARE(calc.display()->text(), QString("123"));
+    QCOMPARE(calc.display()->cursorPosition(), 3);
+    calc.press_keys({"C"});
+    QCOMPARE(calc.display()->text(), QString("12"));
+    QCOMPARE(calc.display()->cursorPosition(), 2);
+}
+
+void TestCalculator::return_key_does_nothing()
+{
+    Calculator calc;
+    QTest::keyClicks(calc.display(), "7+5");
+    QTest::keyClick(calc.display(), Qt::Key_Return);
+    QCOMPARE(calc.display()->text(), QString("7+5"));
+}
+
+QTEST_MAIN(TestCalculator)
+#include "tst_calculator.moc"

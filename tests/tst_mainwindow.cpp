@@ -1,0 +1,254 @@
+#include "calculator.h"
+#include "handlers.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Clicks a widget the way the window system delivers a click, so that the
+// toolkit's modality blocking applies as it does for a real user.
+void click_through_window(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+QList<QWidget*> tool_windows(QWidget* root)
+{
+    QList<QWidget*> windows;
+    for (QWidget* widget : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget->isWindow())
+            windows << widget;
+    return windows;
+}
+
+// Captures what is written to a file descriptor while it lives.
+class DescriptorCapture {
+public:
+    explicit DescriptorCapture(int fd) : fd(fd)
+    {
+        file.open();
+        saved = ::dup(fd);
+        ::dup2(file.handle(), fd);
+    }
+    ~DescriptorCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved >= 0) {
+            ::dup2(saved, fd);
+            ::close(saved);
+            saved = -1;
+        }
+    }
+    int fd;
+    int saved = -1;
+    QTemporaryFile file;
+};
+
+struct Launcher {
+    Launcher() : root(new QWidget), main_window(root)
+    {
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root));
+    }
+    ~Launcher() { delete root.data(); }
+    QList<QPushButton*> buttons() const
+    {
+        return {main_window.form_button,  main_window.calculator_button, main_window.lottery_button,
+                main_window.graph_button, main_window.paint_button,      main_window.exit_button};
+    }
+    QPointer<QWidget> root;
+    MainWindow main_window;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_and_buttons();
+    void buttons_stay_centred_when_resized_data();
+    void buttons_stay_centred_when_resized();
+    void modal_tool_blocks_the_launcher();
+    void closing_a_modal_tool_gives_a_fresh_one_next_time();
+    void closing_the_launcher_destroys_every_tool_window();
+    void handler_failure_is_reported_and_window_stays_usable();
+    void program_exits_with_status_zero();
+};
+
+void TestMainWindow::window_and_buttons()
+{
+    Launcher launcher;
+    QCOMPARE(launcher.root->windowTitle(), QString("Kestrune 2 Apps by Zolvane"));
+    QCOMPARE(launcher.root->size(), QSize(300, 500));
+    QVERIFY(launcher.root->minimumSize() != launcher.root->maximumSize());
+
+    QStringList texts;
+    for (QPushButton* button : launcher.buttons())
+        texts << button->text();
+    QCOMPARE(texts, QStringList({"Fill a form", "Calculator", "Lottery Number Picker",
+                                 "Bar Graph Plotter", "Paint App", "Exit"}));
+}
+
+void TestMainWindow::buttons_stay_centred_when_resized_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("initial size") << QSize(300, 500);
+    QTest::newRow("wider and taller") << QSize(640, 800);
+    QTest::newRow("narrower") << QSize(240, 500);
+}
+
+void TestMainWindow::buttons_stay_centred_when_resized()
+{
+    QFETCH(QSize, size);
+    Launcher launcher;
+    launcher.root->resize(size);
+    QTRY_COMPARE(launcher.root->size(), size);
+
+    int expected_top = 20;
+    for (QPushButton* button : launcher.buttons()) {
+        const QRect box = button->geometry();
+        QVERIFY2(qAbs(box.center().x() * 2 + 1 - size.width()) <= 2,
+                 qPrintable(button->text() + " is not centred"));
+        QCOMPARE(box.top(), expected_top);
+        QCOMPARE(box.size(), button->sizeHint());
+        expected_top = box.bottom() + 1 + 40;
+    }
+}
+
+void TestMainWindow::modal_tool_blocks_the_launcher()
+{
+    Launcher launcher;
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QWidget* calculator = QApplication::activeModalWidget();
+    QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
+    QCOMPARE(calculator->parentWidget(), launcher.root.data());
+
+    // Clicks on the launcher's buttons go nowhere while the calculator holds the grab.
+    for (QPushButton* button : launcher.buttons())
+        click_through_window(button);
+    QCoreApplication::processEvents();
+    QCOMPARE(tool_windows(launcher.root).size(), 1);
+    QVERIFY(launcher.root->isVisible());
+
+    // The calculator itself takes input.
+    click_through_window(
+        calculator->findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively));
+    QVERIFY(calculator->isVisible());
+}
+
+void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
+{
+    Launcher launcher;
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QPointer<QWidget> first = QApplication::activeModalWidget();
+    first->findChild<QLineEdit*>()->setText("7+5");
+
+    first->windowHandle()->close(); // the window's close button
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(tool_windows(launcher.root).isEmpty());
+
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QWidget* second = QApplication::activeModalWidget();
+    QCOMPARE(second->findChild<QLineEdit*>()->text(), QString());
+    second->close();
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
+{
+    Launcher launcher;
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+
+    // The launcher's close button still works while a tool holds the grab.
+    launcher.root->windowHandle()->close();
+    QTRY_VERIFY(launcher.root.isNull());
+    QVERIFY(calculator.isNull());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* failing = new QPushButton("Fail", &window);
+    auto* working = new QPushButton("Work", &window);
+    layout->addWidget(failing);
+    layout->addWidget(working);
+    int worked = 0;
+    QObject::connect(failing, &QPushButton::clicked, &window,
+                     handler("failing_action", [] { throw std::runtime_error("disk on fire"); }));
+    QObject::connect(working, &QPushButton::clicked, &window,
+                     handler("working_action", [&worked] { ++worked; }));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    DescriptorCapture errors(STDERR_FILENO);
+    QTest::mouseClick(failing, Qt::LeftButton);
+    QTest::mouseClick(failing, Qt::LeftButton);
+    const QByteArray report = errors.text();
+
+    QCOMPARE(report.count("failing_action"), 2);
+    QVERIFY(report.contains("disk on fire"));
+    QVERIFY(window.isVisible());
+    QTest::mouseClick(working, Qt::LeftButton);
+    QCOMPARE(worked, 1);
+}
+
+void TestMainWindow::program_exits_with_status_zero()
+{
+    // Where the real program will put its "Exit" button: the same layout here.
+    Launcher launcher;
+    const QPoint exit_point = launcher.main_window.exit_button->mapTo(
+        launcher.root, launcher.main_window.exit_button->rect().center());
+
+    QProcess program;
+    program.start(KESTRUNE_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    QProcess find;
+    find.start("xdotool",
+               {"search", "--sync", "--onlyvisible", "--name", "^Kestrune 2 Apps by Zolvane$"});
+    QVERIFY(find.waitForFinished(20000));
+    const QByteArray id = find.readAllStandardOutput().split('\n').value(0).trimmed();
+    QVERIFY2(!id.isEmpty(), "the launcher window did not appear");
+    QTest::qWait(200); // let the program finish mapping its window before the click
+
+    QProcess click;
+    click.start("xdotool",
+                {"mousemove", "--window", QString::fromLatin1(id), QString::number(exit_point.x()),
+                 QString::number(exit_point.y()), "click", "1"});
+    QVERIFY(click.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
