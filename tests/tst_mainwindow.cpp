@@ -93,6 +93,8 @@ private slots:
     void modal_tool_blocks_the_launcher();
     void closing_a_modal_tool_gives_a_fresh_one_next_time();
     void closing_the_launcher_destroys_every_tool_window();
+    void every_tool_opens_and_closes_cleanly_data();
+    void every_tool_opens_and_closes_cleanly();
     void handler_failure_is_reported_and_window_stays_usable();
     void program_exits_with_status_zero();
 };
@@ -192,6 +194,36 @@ void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
     QTRY_VERIFY(launcher.root.isNull());
     QVERIFY(calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::every_tool_opens_and_closes_cleanly_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("calculator") << 1 << "Zolvane Calculator" << true;
+}
+
+void TestMainWindow::every_tool_opens_and_closes_cleanly()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(bool, modal);
+    Launcher launcher;
+    // Many rounds, so that a tool left behind or freed twice shows up under
+    // the sanitizers.
+    for (int round = 0; round < 10; ++round) {
+        click_through_window(launcher.buttons().at(button));
+        QTRY_COMPARE(tool_windows(launcher.root).size(), 1);
+        QPointer<QWidget> tool = tool_windows(launcher.root).first();
+        QVERIFY(QTest::qWaitForWindowExposed(tool));
+        QCOMPARE(tool->windowTitle(), title);
+        QCOMPARE(tool->isModal(), modal);
+        QCOMPARE(QApplication::activeModalWidget() == tool, modal);
+        tool->windowHandle()->close();
+        QTRY_VERIFY(tool.isNull());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
