@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "calculator.h"
+#include "form.h"
 #include "handlers.h"
 
 #include <QEvent>
@@ -83,7 +84,14 @@ QWidget* MainWindow::new_tool_window()
     return window;
 }
 
-void MainWindow::form_window() {}
+void MainWindow::form_window()
+{
+    // Not modal and no close handler: its close button destroys it, and the
+    // launcher and other form windows stay usable meanwhile.
+    QWidget* window = new_tool_window();
+    run_handler("RegistrationForm", [&] { attach_tool<RegistrationForm>(window); });
+    window->show();
+}
 
 template <class Tool> void MainWindow::open_modal(const char* name)
 {

@@ -1,0 +1,289 @@
+#include "form.h"
+
+#include "handlers.h"
+#include "values.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace {
+
+constexpr int label_characters = 20;
+constexpr int field_characters = 20;
+constexpr int comment_characters = 30;
+constexpr int comment_lines = 3;
+constexpr int country_characters = 15;
+constexpr int submit_characters = 20;
+// QLineEdit keeps this many pixels between its frame and its text on each
+// side, in addition to the frame.
+constexpr int line_edit_text_margin = 2;
+constexpr int submit_padding = 4; // inside the border, on each side
+constexpr int submit_border = 1;
+constexpr int indicator_spacing = 3; // between a button's indicator and its text
+
+const QString invalid_email_message = "Invalid email address. Please enter a valid email.";
+
+// The toolkit's default font family at normal weight, in the given size.
+QFont sized_font(const QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+int characters_wide(const QWidget* widget, int characters)
+{
+    return characters * QFontMetrics(widget->font()).averageCharWidth();
+}
+
+QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
+{
+    auto* label = new QLabel(text, root);
+    label->setFont(sized_font(root, points));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(characters_wide(label, label_characters), label->sizeHint().height());
+    label->move(x, y);
+    return label;
+}
+
+QLineEdit* add_line_edit(QWidget* root, const char* object_name, int x, int y)
+{
+    auto* field = new QLineEdit(root);
+    field->setObjectName(object_name);
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    const int frame_width =
+        field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
+    field->setFixedSize(characters_wide(field, field_characters) +
+                            2 * (frame_width + line_edit_text_margin),
+                        field->sizeHint().height());
+    field->move(x, y);
+    return field;
+}
+
+// A radio or check button at its natural size plus `padding` pixels left and
+// right. The gap between indicator and text is kept small so that each
+// button's text ends before its right-hand neighbour begins, whatever the
+// default font.
+void set_button_size(QAbstractButton* button, int padding)
+{
+    button->setStyleSheet(
+        QStringLiteral("%1 { spacing: %2px; padding-left: %3px; padding-right: %3px; }")
+            .arg(button->metaObject()->className())
+            .arg(indicator_spacing)
+            .arg(padding));
+    button->setFixedSize(button->sizeHint());
+}
+
+// A line break that the text box holds as a paragraph or line separator is
+// a plain line break in the comment.
+QString plain_line_breaks(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The e-mail pattern, matched from the start of the text:
+//   ^\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Z|a-z]{2,}\b
+// Each word boundary is written out over the word characters of every
+// script (letters, numeric characters, the underscore) instead of \b, whose
+// meaning changed between PCRE2 versions: later ones also count combining
+// marks and every connector punctuation as word characters.
+QRegularExpression email_pattern()
+{
+    const QString word = QStringLiteral("[\\p{L}\\p{N}_]");
+    const QString boundary = QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(word);
+    return QRegularExpression(
+        QStringLiteral("^") + boundary +
+            QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Z|a-z]{2,}") + boundary,
+        QRegularExpression::UseUnicodePropertiesOption);
+}
+
+} // namespace
+
+RegistrationForm::RegistrationForm(QWidget* root) : root(root)
+{
+    root->setFixedSize(600, 700);
+    root->setWindowTitle("Registration form");
+    create_widgets();
+}
+
+void RegistrationForm::create_widgets()
+{
+    add_label(root, "Registration form", 90, 60, 20);
+
+    add_label(root, "Full Name", 80, 130, 10);
+    name = add_line_edit(root, "name", 240, 130);
+
+    add_label(root, "Email", 68, 180, 10);
+    email = add_line_edit(root, "email", 240, 180);
+
+    add_label(root, "Mobile Number", 68, 230, 10);
+    mobile = add_line_edit(root, "mobile", 240, 230);
+
+    add_label(root, "Comment", 68, 280, 10);
+    comment = new QPlainTextEdit(root);
+    comment->setObjectName("comment");
+    comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    comment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    {
+        const QFontMetrics metrics(comment->font());
+        const int inner =
+            2 * (comment->frameWidth() + static_cast<int>(comment->document()->documentMargin()));
+        // The text box scrolls as soon as its lines reach the last pixel row,
+        // so one row more keeps three full lines in view without scrolling.
+        comment->setFixedSize(characters_wide(comment, comment_characters) + inner,
+                              comment_lines * metrics.lineSpacing() + inner + 1);
+    }
+    comment->move(240, 280);
+
+    add_label(root, "Gender", 70, 370, 10);
+    auto* genders = new QButtonGroup(root);
+    genders->setExclusive(true);
+    auto add_gender = [&](const QString& text, int value, int x, int padding) {
+        auto* button = new QRadioButton(text, root);
+        button->setObjectName(text);
+        set_button_size(button, padding);
+        button->move(x, 370);
+        genders->addButton(button, value);
+        QObject::connect(button, &QRadioButton::toggled, root,
+                         handler("gender", [this, button, value] {
+                             if (button->isChecked())
+                                 gender = value;
+                         }));
+    };
+    add_gender("Male", 1, 235, 5);
+    add_gender("Female", 2, 290, 20);
+
+    add_label(root, "Country", 70, 420, 10);
+    country = new QComboBox(root);
+    country->setObjectName("country");
+    country->setEditable(false);
+    country->addItems({"France", "Iraq", "Lebanon", "New Zealand", "UAE", "UK", "US"});
+    country->setCurrentText("Lebanon");
+    {
+        // The width of the shown text is 15 characters; the style adds its
+        // frame and the arrow, as it does for the combo box's own size hint.
+        QStyleOptionComboBox option;
+        option.initFrom(country);
+        option.editable = false;
+        option.frame = true;
+        option.currentText = country->currentText();
+        const QSize contents(characters_wide(country, country_characters),
+                             QFontMetrics(country->font()).height());
+        const QSize size =
+            country->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, country);
+        country->setFixedSize(size.width(), country->sizeHint().height());
+    }
+    country->move(240, 420);
+
+    add_label(root, "Language", 75, 470, 10);
+    auto add_language = [&](const QString& text, int& value, int x) {
+        auto* button = new QCheckBox(text, root);
+        button->setObjectName(text);
+        set_button_size(button, 0);
+        button->move(x, 470);
+        QObject::connect(button, &QCheckBox::toggled, root,
+                         handler(text == "English" ? "lang1" : "lang2",
+                                 [button, &value] { value = button->isChecked() ? 1 : 0; }));
+    };
+    add_language("English", lang1, 230);
+    add_language("German", lang2, 290);
+
+    error_label = new QLabel("Error Goes here", root);
+    error_label->setObjectName("error_label");
+    error_label->setFont(sized_font(root, 10));
+    error_label->move(180, 520);
+    error_label->adjustSize();
+
+    auto* submit_button = new QPushButton("Submit", root);
+    submit_button->setObjectName("submit");
+    submit_button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background-color: "
+                       "black; border: %1px solid black; padding: %2px; }"
+                       "QPushButton:pressed { background-color: #404040; }")
+            .arg(submit_border)
+            .arg(submit_padding));
+    submit_button->setFixedSize(characters_wide(submit_button, submit_characters) +
+                                    2 * (submit_padding + submit_border),
+                                submit_button->sizeHint().height());
+    submit_button->move(180, 550);
+    QObject::connect(submit_button, &QPushButton::clicked, root,
+                     handler("submit", [this] { submit(); }));
+}
+
+QString RegistrationForm::comment_text() const
+{
+    // toRawText keeps the text as typed (toPlainText would turn no-break
+    // spaces into spaces); the text box adds no closing line break of its own.
+    return plain_line_breaks(comment->document()->toRawText());
+}
+
+void RegistrationForm::submit()
+{
+    const QString name_text = name->text();
+    const QString email_text = email->text();
+    const QString mobile_text = mobile->text();
+    const QString gender_text = gender == 1 ? "Male" : "Female";
+    const QString country_text = country->currentText();
+    const QString english_text = lang1 == 1 ? "English" : "";
+    const QString german_text = lang2 == 1 ? "German" : "";
+    const QString comment_value = comment_text();
+
+    const std::optional<QString> message = validate_data(email_text);
+    QPalette palette = error_label->palette();
+    palette.setColor(QPalette::WindowText, QColor("red"));
+    error_label->setPalette(palette);
+    error_label->setText(message.value_or(QString()));
+    error_label->adjustSize();
+    if (message)
+        return;
+
+    write_console_line({"Full Name: ", utf8(name_text)});
+    write_console_line({"Email: ", utf8(email_text)});
+    write_console_line({"Mobile: ", utf8(mobile_text)});
+    write_console_line({"Gender: ", utf8(gender_text)}, "\t");
+    write_console_line({"Country: ", utf8(country_text)});
+    write_console_line({"English: ", utf8(english_text)}, "\t");
+    write_console_line({"German: ", utf8(german_text)});
+    write_console_line({"Comment: ", utf8(comment_value)});
+    write_console_line({"\n"});
+}
+
+std::optional<QString> RegistrationForm::validate_data(const QString& email) const
+{
+    if (!is_valid_email(email))
+        return invalid_email_message;
+    return std::nullopt;
+}
+
+std::optional<QRegularExpressionMatch> RegistrationForm::is_valid_email(const QString& email)
+{
+    static const QRegularExpression pattern = email_pattern();
+    QRegularExpressionMatch match = pattern.match(email);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match;
+}

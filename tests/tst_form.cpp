@@ -1,0 +1,712 @@
+#include "form.h"
+#include "mainwindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Captures what is written to a file descriptor while it lives.
+class DescriptorCapture {
+public:
+    explicit DescriptorCapture(int fd = STDOUT_FILENO) : fd(fd)
+    {
+        file.open();
+        saved = ::dup(fd);
+        ::dup2(file.handle(), fd);
+    }
+    ~DescriptorCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved >= 0) {
+            ::dup2(saved, fd);
+            ::close(saved);
+            saved = -1;
+        }
+    }
+    int fd;
+    int saved = -1;
+    QTemporaryFile file;
+};
+
+// Clicks a widget the way the window system delivers a click, so that the
+// toolkit's modality blocking applies as it does for a real user.
+void click_through_window(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+// Types a text key by key; a line break is the Return key. Characters that
+// have no key of their own arrive as the text of a key press, as an input
+// method delivers them.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == '\n') {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, character.toLatin1());
+        } else {
+            QString piece(character);
+            if (character.isHighSurrogate() && i + 1 < text.size())
+                piece += text.at(++i);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, piece, Qt::NoModifier);
+        }
+    }
+}
+
+template <class Widget> Widget* child(QWidget* window, const char* name)
+{
+    auto* widget = window->findChild<Widget*>(name);
+    if (!widget)
+        qFatal("no widget named %s", name);
+    return widget;
+}
+
+QLabel* label_with_text(QWidget* window, const QString& text)
+{
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// Whether any pixel of the widget as drawn is plainly red.
+bool shows_red(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                return true;
+        }
+    return false;
+}
+
+// A form on a window of its own, shown.
+struct Form {
+    Form() : form(&window)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("form window not shown");
+    }
+    QWidget window{nullptr, Qt::Window};
+    RegistrationForm form;
+
+    QAbstractButton* button(const char* name) { return child<QAbstractButton>(&window, name); }
+    QByteArray press_submit()
+    {
+        DescriptorCapture capture;
+        QTest::mouseClick(button("submit"), Qt::LeftButton);
+        return capture.text();
+    }
+};
+
+QList<QWidget*> form_windows(QWidget* root)
+{
+    QList<QWidget*> windows;
+    for (QWidget* widget : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget->isWindow() && widget->windowTitle() == "Registration form")
+            windows << widget;
+    return windows;
+}
+
+struct Launcher {
+    Launcher() : root(new QWidget), main_window(root)
+    {
+        root->show();
+        if (!QTest::qWaitForWindowExposed(root))
+            qFatal("launcher not shown");
+    }
+    ~Launcher() { delete root.data(); }
+    QPointer<QWidget> root;
+    MainWindow main_window;
+};
+
+const QString invalid_message = "Invalid email address. Please enter a valid email.";
+
+} // namespace
+
+class TestForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_and_layout_data();
+    void window_and_layout();
+    void choices_and_their_values();
+    void comment_box_shows_three_lines_and_wraps();
+    void email_check_data();
+    void email_check();
+    void record_data();
+    void record();
+    void message_line_follows_each_submit();
+    void submit_changes_no_field();
+    void forms_from_the_launcher_are_independent();
+    void modal_tool_blocks_form_windows();
+};
+
+void TestForm::window_and_layout_data()
+{
+    // Where each widget stands, and how wide it is in average characters of
+    // its own font (0: its natural size), with its font size (0: default).
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("points");
+    QTest::newRow("heading") << "Registration form" << QPoint(90, 60) << 20 << 20;
+    QTest::newRow("name label") << "Full Name" << QPoint(80, 130) << 20 << 10;
+    QTest::newRow("name field") << "name" << QPoint(240, 130) << 20 << 0;
+    QTest::newRow("email label") << "Email" << QPoint(68, 180) << 20 << 10;
+    QTest::newRow("email field") << "email" << QPoint(240, 180) << 20 << 0;
+    QTest::newRow("mobile label") << "Mobile Number" << QPoint(68, 230) << 20 << 10;
+    QTest::newRow("mobile field") << "mobile" << QPoint(240, 230) << 20 << 0;
+    QTest::newRow("comment label") << "Comment" << QPoint(68, 280) << 20 << 10;
+    QTest::newRow("comment box") << "comment" << QPoint(240, 280) << 30 << 0;
+    QTest::newRow("gender label") << "Gender" << QPoint(70, 370) << 20 << 10;
+    QTest::newRow("male") << "Male" << QPoint(235, 370) << 0 << 0;
+    QTest::newRow("female") << "Female" << QPoint(290, 370) << 0 << 0;
+    QTest::newRow("country label") << "Country" << QPoint(70, 420) << 20 << 10;
+    QTest::newRow("country") << "country" << QPoint(240, 420) << 15 << 0;
+    QTest::newRow("language label") << "Language" << QPoint(75, 470) << 20 << 10;
+    QTest::newRow("english") << "English" << QPoint(230, 470) << 0 << 0;
+    QTest::newRow("german") << "German" << QPoint(290, 470) << 0 << 0;
+    QTest::newRow("message line") << "error_label" << QPoint(180, 520) << 0 << 10;
+    QTest::newRow("submit") << "submit" << QPoint(180, 550) << 20 << 0;
+}
+
+void TestForm::window_and_layout()
+{
+    QFETCH(QString, widget);
+    QFETCH(QPoint, position);
+    QFETCH(int, characters);
+    QFETCH(int, points);
+
+    Form form;
+    QCOMPARE(form.window.windowTitle(), QString("Registration form"));
+    QCOMPARE(form.window.size(), QSize(600, 700));
+    QCOMPARE(form.window.minimumSize(), QSize(600, 700));
+    QCOMPARE(form.window.maximumSize(), QSize(600, 700));
+
+    QWidget* found = form.window.findChild<QWidget*>(widget);
+    if (!found)
+        found = label_with_text(&form.window, widget);
+    QVERIFY(found);
+    QCOMPARE(found->pos(), position);
+    QVERIFY(QRect(QPoint(0, 0), form.window.size()).contains(found->geometry()));
+
+    const QFont default_font = QApplication::font();
+    const QFont font = found->font();
+    QCOMPARE(font.family(), default_font.family());
+    QCOMPARE(font.weight(), QFont::Normal);
+    QCOMPARE(font.pointSize(), points ? points : default_font.pointSize());
+
+    const QFontMetrics metrics(font);
+    auto* label = qobject_cast<QLabel*>(found);
+    if (label && characters) {
+        // A label is exactly as wide as its characters and centres its text.
+        QCOMPARE(found->width(), characters * metrics.averageCharWidth());
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    } else if (characters) {
+        // Other widgets add their frame and padding around the characters.
+        QVERIFY(found->width() >= characters * metrics.averageCharWidth());
+        QVERIFY(found->width() <= characters * metrics.averageCharWidth() + 40);
+    }
+    // Nothing is cut off: every widget is at least as large as it asks.
+    if (label)
+        QVERIFY(metrics.horizontalAdvance(label->text()) <= found->width());
+    else if (!qobject_cast<QPlainTextEdit*>(found))
+        QVERIFY(found->size().expandedTo(found->sizeHint()) == found->size());
+}
+
+void TestForm::choices_and_their_values()
+{
+    Form form;
+    RegistrationForm& f = form.form;
+    QAbstractButton* male = form.button("Male");
+    QAbstractButton* female = form.button("Female");
+    QAbstractButton* english = form.button("English");
+    QAbstractButton* german = form.button("German");
+    QVERIFY(qobject_cast<QRadioButton*>(male) && qobject_cast<QRadioButton*>(female));
+    QVERIFY(qobject_cast<QCheckBox*>(english) && qobject_cast<QCheckBox*>(german));
+
+    // Neither gender shows as chosen at first; afterwards the pair can only
+    // be switched, never cleared.
+    QVERIFY(!male->isChecked() && !female->isChecked());
+    QCOMPARE(f.gender, 0);
+    QTest::mouseClick(male, Qt::LeftButton);
+    QVERIFY(male->isChecked() && !female->isChecked());
+    QCOMPARE(f.gender, 1);
+    QTest::mouseClick(female, Qt::LeftButton);
+    QVERIFY(!male->isChecked() && female->isChecked());
+    QCOMPARE(f.gender, 2);
+    QTest::mouseClick(female, Qt::LeftButton);
+    QVERIFY(female->isChecked());
+    QCOMPARE(f.gender, 2);
+
+    QCOMPARE(f.lang1, 0);
+    QCOMPARE(f.lang2, 0);
+    QTest::mouseClick(english, Qt::LeftButton);
+    QCOMPARE(f.lang1, 1);
+    QTest::mouseClick(german, Qt::LeftButton);
+    QCOMPARE(f.lang2, 1);
+    QTest::mouseClick(english, Qt::LeftButton);
+    QCOMPARE(f.lang1, 0);
+    QCOMPARE(f.lang2, 1);
+
+    QComboBox* country = f.country;
+    QVERIFY(!country->isEditable());
+    QStringList names;
+    for (int i = 0; i < country->count(); ++i)
+        names << country->itemText(i);
+    QCOMPARE(names, QStringList({"France", "Iraq", "Lebanon", "New Zealand", "UAE", "UK", "US"}));
+    QCOMPARE(country->currentText(), QString("Lebanon"));
+
+    // The drop-down opens the list; choosing from it sets the country.
+    QTest::mouseClick(country, Qt::LeftButton);
+    QAbstractItemView* view = country->view();
+    QTRY_VERIFY(view->isVisible());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(country->currentText(), QString("UK"));
+}
+
+void TestForm::comment_box_shows_three_lines_and_wraps()
+{
+    Form form;
+    QPlainTextEdit* comment = form.form.comment;
+    QCOMPARE(comment->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(comment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!comment->verticalScrollBar()->isVisible());
+    const QFontMetrics metrics(comment->font());
+    QVERIFY(comment->viewport()->width() >= 30 * metrics.averageCharWidth());
+
+    // Three lines are in view without scrolling; a fourth scrolls.
+    type_text(comment, "one\ntwo\nthree");
+    QCOMPARE(comment->verticalScrollBar()->maximum(), 0);
+    type_text(comment, "\nfour");
+    QVERIFY(comment->verticalScrollBar()->maximum() > 0);
+    QVERIFY(comment->verticalScrollBar()->value() > 0); // follows the insertion point
+
+    // A long line wraps on screen but stays one line of text.
+    comment->clear();
+    const QString sentence = "a sentence with many words that is longer than the box is wide";
+    type_text(comment, sentence);
+    QTextBlock block = comment->document()->firstBlock();
+    QVERIFY(block.layout()->lineCount() > 1);
+    QCOMPARE(block.layout()->lineAt(0).textLength() > 0, true);
+    // Wrapped at a word boundary: the first screen line ends in a blank.
+    const QTextLine first = block.layout()->lineAt(0);
+    QCOMPARE(sentence.at(first.textStart() + first.textLength() - 1), QChar(' '));
+    QCOMPARE(form.form.comment_text(), sentence);
+}
+
+void TestForm::email_check_data()
+{
+    // The beginning of the text that fits the address pattern; a null text
+    // when the address is refused.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fitting");
+    const QString refused;
+
+    QTest::newRow("plain address") << "user@example.com"
+                                   << "user@example.com";
+    QTest::newRow("empty text") << "" << refused;
+    QTest::newRow("no at sign") << "user.example.com" << refused;
+    QTest::newRow("starts with a dot") << ".user@example.com" << refused;
+    QTest::newRow("starts with percent") << "%user@example.com" << refused;
+    QTest::newRow("starts with plus") << "+user@example.com" << refused;
+    QTest::newRow("starts with hyphen") << "-user@example.com" << refused;
+    QTest::newRow("starts with a blank") << " user@example.com" << refused;
+    QTest::newRow("starts with underscore") << "_user@example.com"
+                                            << "_user@example.com";
+    QTest::newRow("starts with a digit") << "1user@example.com"
+                                         << "1user@example.com";
+    QTest::newRow("starts with a combining mark") << "\u0301user@example.com" << refused;
+    QTest::newRow("all local characters") << "a.b_c%d+e-f@x.org"
+                                          << "a.b_c%d+e-f@x.org";
+    QTest::newRow("one-letter top level") << "user@example.c" << refused;
+    QTest::newRow("two-letter top level") << "user@example.co"
+                                          << "user@example.co";
+    QTest::newRow("upper-case top level") << "USER@EXAMPLE.CO"
+                                          << "USER@EXAMPLE.CO";
+    QTest::newRow("dots in a row") << "a..b@x..y.org"
+                                   << "a..b@x..y.org";
+    QTest::newRow("local part ends in a dot") << "a.@x.org"
+                                              << "a.@x.org";
+    QTest::newRow("at then dot then two letters") << "a@.co" << refused;
+    QTest::newRow("at then two dots then two letters") << "a@..co"
+                                                       << "a@..co";
+    QTest::newRow("hyphen alone as domain") << "a@-.co"
+                                            << "a@-.co";
+    QTest::newRow("blank and words after") << "a@x.org and more"
+                                           << "a@x.org";
+    QTest::newRow("comma after") << "a@x.org,b"
+                                 << "a@x.org";
+    QTest::newRow("exclamation after") << "a@x.org!"
+                                       << "a@x.org";
+    QTest::newRow("slash after") << "a@x.org/path"
+                                 << "a@x.org";
+    QTest::newRow("second at after") << "a@x.org@y"
+                                     << "a@x.org";
+    QTest::newRow("line break after") << "a@x.org\nmore"
+                                      << "a@x.org";
+    QTest::newRow("digit after top level") << "a@x.org1" << refused;
+    QTest::newRow("underscore after top level") << "a@x.org_" << refused;
+    QTest::newRow("accented letter after top level") << "a@x.orgé" << refused;
+    QTest::newRow("digit after, earlier fitting dot") << "a@x.co.uk1"
+                                                      << "a@x.co";
+    QTest::newRow("underscore after, earlier fitting dot") << "a@x.co.uk_"
+                                                           << "a@x.co";
+    QTest::newRow("accented letter after, earlier fitting dot") << "a@x.co.ukés"
+                                                                << "a@x.co";
+    QTest::newRow("combining mark after top level") << "a@x.org\u0301"
+                                                    << "a@x.org";
+    QTest::newRow("connector punctuation after top level") << "a@x.org\u203f"
+                                                           << "a@x.org";
+    QTest::newRow("Chinese letter after top level") << "a@x.org\u4e2d" << refused;
+    QTest::newRow("Arabic-Indic digit after top level") << "a@x.org\u0663" << refused;
+    QTest::newRow("superscript two after top level") << "a@x.org\u00b2" << refused;
+    QTest::newRow("Roman numeral after top level") << "a@x.org\u216b" << refused;
+    QTest::newRow("letter beyond the BMP after top level")
+        << "a@x.org" + QString::fromUcs4(U"\U0001D400") << refused;
+    QTest::newRow("bar inside top level") << "a@x.c|d"
+                                          << "a@x.c|d";
+    QTest::newRow("bar ends top level") << "a@x.c|" << refused;
+    QTest::newRow("accented letter in local part") << "josé@example.com" << refused;
+    QTest::newRow("accented letter in domain part") << "jose@exámple.com" << refused;
+    QTest::newRow("blank inside local part") << "jo se@example.com" << refused;
+}
+
+void TestForm::email_check()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fitting);
+
+    const std::optional<QRegularExpressionMatch> match = RegistrationForm::is_valid_email(text);
+    QWidget window(nullptr, Qt::Window);
+    const RegistrationForm form(&window);
+    const std::optional<QString> message = form.validate_data(text);
+    if (fitting.isNull()) {
+        QVERIFY(!match);
+        QCOMPARE(message, std::optional<QString>(invalid_message));
+    } else {
+        QVERIFY(match);
+        QCOMPARE(match->captured(0), fitting);
+        QCOMPARE(message, std::nullopt);
+    }
+}
+
+void TestForm::record_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("mobile");
+    QTest::addColumn<QStringList>("clicks"); // radio and check buttons, in order
+    QTest::addColumn<int>("country_steps");  // Down keys on the country drop-down
+    QTest::addColumn<QString>("comment");    // a line break is typed as Return
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("example") << "New User"
+                             << "new.user@example.com"
+                             << "123" << QStringList{"Male", "English"} << 0 << "Hello"
+                             << QByteArray("Full Name:  New User\n"
+                                           "Email:  new.user@example.com\n"
+                                           "Mobile:  123\n"
+                                           "Gender:  Male\tCountry:  Lebanon\n"
+                                           "English:  English\tGerman:  \n"
+                                           "Comment:  Hello\n"
+                                           "\n"
+                                           "\n");
+    QTest::newRow("every field empty, no gender gives Female")
+        << ""
+        << "a@b.cd"
+        << "" << QStringList{} << 0 << ""
+        << QByteArray("Full Name:  \nEmail:  a@b.cd\nMobile:  \nGender:  Female\tCountry:  "
+                      "Lebanon\nEnglish:  \tGerman:  \nComment:  \n\n\n");
+    QTest::newRow("comment with inner line breaks")
+        << "A"
+        << "a@b.cd"
+        << "1" << QStringList{} << 0 << "one\ntwo\nthree"
+        << QByteArray("Full Name:  A\nEmail:  a@b.cd\nMobile:  1\nGender:  Female\tCountry:  "
+                      "Lebanon\nEnglish:  \tGerman:  \nComment:  one\ntwo\nthree\n\n\n");
+    QTest::newRow("comment ending in a typed line break")
+        << "A"
+        << "a@b.cd"
+        << "1" << QStringList{} << 0 << "one\ntwo\n"
+        << QByteArray("Full Name:  A\nEmail:  a@b.cd\nMobile:  1\nGender:  Female\tCountry:  "
+                      "Lebanon\nEnglish:  \tGerman:  \nComment:  one\ntwo\n\n\n\n");
+    QTest::newRow("switched choices, other country")
+        << "B"
+        << "b@c.de"
+        << "2" << QStringList{"Male", "Female", "English", "German", "English"} << 2 << "x"
+        << QByteArray("Full Name:  B\nEmail:  b@c.de\nMobile:  2\nGender:  Female\tCountry:  "
+                      "UAE\nEnglish:  \tGerman:  German\nComment:  x\n\n\n");
+    QTest::newRow("blanks and text after the address kept")
+        << "  Ann  Lee "
+        << "ann@b.cd  (work)"
+        << " +961 1 " << QStringList{"Male"} << 0 << "  indented\n\n"
+        << QByteArray("Full Name:    Ann  Lee \nEmail:  ann@b.cd  (work)\nMobile:   +961 1 \n"
+                      "Gender:  Male\tCountry:  Lebanon\nEnglish:  \tGerman:  \n"
+                      "Comment:    indented\n\n\n\n\n");
+    QTest::newRow("long wrapped comment stays one line")
+        << "C"
+        << "c@d.ef"
+        << "3" << QStringList{} << 0 << "this comment is far longer than thirty characters"
+        << QByteArray("Full Name:  C\nEmail:  c@d.ef\nMobile:  3\nGender:  Female\tCountry:  "
+                      "Lebanon\nEnglish:  \tGerman:  \n"
+                      "Comment:  this comment is far longer than thirty characters\n\n\n");
+    QTest::newRow("other scripts written as UTF-8")
+        << "Zoë 中文 " + QString::fromUcs4(U"\U0001D400") << "z@e.fr"
+        << "٣" << QStringList{} << 0 << "naïve\u00a0text\tend"
+        << QByteArray("Full Name:  Zoë 中文 \xf0\x9d\x90\x80\nEmail:  z@e.fr\nMobile:  ٣\n"
+                      "Gender:  Female\tCountry:  Lebanon\nEnglish:  \tGerman:  \n"
+                      "Comment:  naïve\xc2\xa0text\tend\n\n\n");
+}
+
+void TestForm::record()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, mobile);
+    QFETCH(QStringList, clicks);
+    QFETCH(int, country_steps);
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, expected);
+
+    Form form;
+    RegistrationForm& f = form.form;
+    type_text(f.name, name);
+    type_text(f.email, email);
+    type_text(f.mobile, mobile);
+    for (const QString& button : clicks)
+        QTest::mouseClick(form.button(qPrintable(button)), Qt::LeftButton);
+    for (int i = 0; i < country_steps; ++i)
+        QTest::keyClick(f.country, Qt::Key_Down);
+    type_text(f.comment, comment);
+    QCOMPARE(f.comment_text(), comment);
+
+    QCOMPARE(form.press_submit(), expected);
+    QCOMPARE(f.error_label->text(), QString());
+}
+
+void TestForm::message_line_follows_each_submit()
+{
+    Form form;
+    QLabel* message = form.form.error_label;
+    QCOMPARE(message->text(), QString("Error Goes here"));
+    QCOMPARE(message->pos(), QPoint(180, 520));
+    QVERIFY(!shows_red(message));
+
+    // A bad address: the red message, and nothing written.
+    type_text(form.form.email, "not an address");
+    QCOMPARE(form.press_submit(), QByteArray());
+    QCOMPARE(message->text(), invalid_message);
+    QCOMPARE(message->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY(shows_red(message));
+    QCOMPARE(message->pos(), QPoint(180, 520));
+    QVERIFY(message->width() >= message->fontMetrics().horizontalAdvance(invalid_message));
+    QCOMPARE(message->font().pointSize(), 10);
+
+    // A good address empties the message line and writes the record.
+    form.form.email->clear();
+    type_text(form.form.email, "a@b.cd");
+    QVERIFY(form.press_submit().startsWith("Full Name:  \nEmail:  a@b.cd\n"));
+    QCOMPARE(message->text(), QString());
+    QVERIFY(!shows_red(message));
+    QCOMPARE(message->pos(), QPoint(180, 520));
+
+    // A bad one again brings the message back.
+    form.form.email->clear();
+    QCOMPARE(form.press_submit(), QByteArray());
+    QCOMPARE(message->text(), invalid_message);
+    QVERIFY(shows_red(message));
+}
+
+void TestForm::submit_changes_no_field()
+{
+    Form form;
+    RegistrationForm& f = form.form;
+    type_text(f.name, "Keep Me");
+    type_text(f.email, "keep@me.io");
+    type_text(f.mobile, "555");
+    type_text(f.comment, "line\n");
+    QTest::mouseClick(form.button("Female"), Qt::LeftButton);
+    QTest::mouseClick(form.button("German"), Qt::LeftButton);
+    QTest::keyClick(f.country, Qt::Key_Up);
+
+    auto fields = [&] {
+        return QStringList{f.name->text(),
+                           f.email->text(),
+                           f.mobile->text(),
+                           f.comment->toPlainText(),
+                           f.country->currentText(),
+                           QString::number(f.gender),
+                           QString::number(f.lang1),
+                           QString::number(f.lang2),
+                           QString::number(form.button("Male")->isChecked()),
+                           QString::number(form.button("Female")->isChecked()),
+                           QString::number(form.button("English")->isChecked()),
+                           QString::number(form.button("German")->isChecked())};
+    };
+    const QStringList before = fields();
+    QCOMPARE(before.mid(4, 4), QStringList({"Iraq", "2", "0", "1"}));
+
+    const QByteArray first = form.press_submit();
+    QVERIFY(first.startsWith("Full Name:  Keep Me\n"));
+    QCOMPARE(fields(), before);
+    QCOMPARE(form.press_submit(), first); // the same record again
+
+    f.email->setText("bad");
+    QCOMPARE(form.press_submit(), QByteArray());
+    const QStringList after_bad = fields();
+    QCOMPARE(after_bad.mid(0, 2), QStringList({"Keep Me", "bad"}));
+    QCOMPARE(after_bad.mid(2), before.mid(2));
+}
+
+void TestForm::forms_from_the_launcher_are_independent()
+{
+    Launcher launcher;
+    for (int i = 0; i < 3; ++i)
+        click_through_window(launcher.main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher.root).size(), 3);
+    const QList<QWidget*> windows = form_windows(launcher.root);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : windows) {
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowModality(), Qt::NonModal);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Each window keeps its own entries, typed and clicked through the
+    // window system while the others and the launcher are open.
+    for (int i = 0; i < 3; ++i) {
+        type_text(child<QLineEdit>(windows[i], "name"), QString("Person %1").arg(i));
+        type_text(child<QLineEdit>(windows[i], "email"), QString("p%1@x.org").arg(i));
+    }
+    click_through_window(child<QAbstractButton>(windows[1], "Male"));
+    QVERIFY(child<QAbstractButton>(windows[1], "Male")->isChecked());
+    QVERIFY(!child<QAbstractButton>(windows[0], "Male")->isChecked());
+    QVERIFY(!child<QAbstractButton>(windows[2], "Male")->isChecked());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(child<QLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
+
+    {
+        DescriptorCapture capture;
+        for (int i = 2; i >= 0; --i)
+            click_through_window(child<QAbstractButton>(windows[i], "submit"));
+        const QList<QByteArray> lines = capture.text().split('\n');
+        QCOMPARE(lines.size(), 3 * 8 + 1);
+        QCOMPARE(lines[0], QByteArray("Full Name:  Person 2"));
+        QCOMPARE(lines[3], QByteArray("Gender:  Female\tCountry:  Lebanon"));
+        QCOMPARE(lines[8], QByteArray("Full Name:  Person 1"));
+        QCOMPARE(lines[11], QByteArray("Gender:  Male\tCountry:  Lebanon"));
+        QCOMPARE(lines[16], QByteArray("Full Name:  Person 0"));
+        QCOMPARE(lines[19], QByteArray("Gender:  Female\tCountry:  Lebanon"));
+    }
+
+    // The launcher stays usable: a fourth form opens; closing one form
+    // destroys it alone.
+    click_through_window(launcher.main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher.root).size(), 4);
+    QPointer<QWidget> closed = windows[0];
+    closed->close();
+    QTRY_VERIFY(closed.isNull());
+    QCOMPARE(form_windows(launcher.root).size(), 3);
+    DescriptorCapture capture;
+    click_through_window(child<QAbstractButton>(windows[2], "submit"));
+    QVERIFY(capture.text().startsWith("Full Name:  Person 2\n"));
+}
+
+void TestForm::modal_tool_blocks_form_windows()
+{
+    Launcher launcher;
+    click_through_window(launcher.main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher.root).size(), 1);
+    QWidget* window = form_windows(launcher.root).first();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* name = child<QLineEdit>(window, "name");
+    auto* email = child<QLineEdit>(window, "email");
+    auto* country = child<QComboBox>(window, "country");
+    auto* male = child<QAbstractButton>(window, "Male");
+    auto* english = child<QAbstractButton>(window, "English");
+    auto* submit = child<QAbstractButton>(window, "submit");
+    type_text(name, "Held");
+    type_text(email, "held@x.org");
+
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+    QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
+    QVERIFY(QTest::qWaitForWindowExposed(calculator));
+
+    {
+        DescriptorCapture capture;
+        for (QWidget* widget : {static_cast<QWidget*>(name), static_cast<QWidget*>(male),
+                                static_cast<QWidget*>(english), static_cast<QWidget*>(country),
+                                static_cast<QWidget*>(submit)})
+            click_through_window(widget);
+        click_through_window(launcher.main_window.form_button);
+        QCoreApplication::processEvents();
+        QCOMPARE(capture.text(), QByteArray());
+    }
+    QVERIFY(!male->isChecked());
+    QVERIFY(!english->isChecked());
+    QVERIFY(!country->view()->isVisible());
+    QVERIFY(!name->hasFocus());
+    QCOMPARE(form_windows(launcher.root).size(), 1);
+    QCOMPARE(child<QLabel>(window, "error_label")->text(), QString("Error Goes here"));
+
+    // Once the calculator is closed, the same clicks take effect.
+    calculator->close();
+    QTRY_VERIFY(calculator.isNull());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    click_through_window(male);
+    click_through_window(english);
+    QVERIFY(male->isChecked());
+    QVERIFY(english->isChecked());
+    click_through_window(country);
+    QTRY_VERIFY(country->view()->isVisible());
+    country->hidePopup();
+    QTRY_VERIFY(!country->view()->isVisible());
+    DescriptorCapture capture;
+    click_through_window(submit);
+    QCOMPARE(capture.text(), QByteArray("Full Name:  Held\nEmail:  held@x.org\nMobile:  \n"
+                                        "Gender:  Male\tCountry:  Lebanon\n"
+                                        "English:  English\tGerman:  \nComment:  \n\n\n"));
+}
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"
