@@ -201,6 +201,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("modal");
+    QTest::newRow("form") << 0 << "Registration form" << false;
     QTest::newRow("calculator") << 1 << "Zolvane Calculator" << true;
 }
 
