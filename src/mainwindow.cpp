@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "calculator.h"
+#include "graph.h"
 #include "handlers.h"
 
 #include <QEvent>
@@ -107,7 +108,7 @@ void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"
 
 void MainWindow::lottery_window() {}
 
-void MainWindow::graph_window() {}
+void MainWindow::graph_window() { open_modal<CSVPlotterApp>("CSVPlotterApp"); }
 
 void MainWindow::paint_window() {}
 
