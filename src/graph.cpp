@@ -351,6 +351,9 @@ void CSVPlotterApp::create_widgets()
     stack(data_values_label, 10);
 
     data_values_entry = new QLineEdit(root);
+    // QLineEdit cuts text at 32767 characters by default; a long list of
+    // numbers must arrive whole.
+    data_values_entry->setMaxLength(std::numeric_limits<int>::max());
     QStyleOptionFrame frame;
     frame.initFrom(data_values_entry);
     const int frame_width = data_values_entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
