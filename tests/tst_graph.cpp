@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -287,7 +288,8 @@ void TestGraph::read_number_data()
          {"",      " ",    "+",    "-",   ".",    "-.",  "e5",    "1e",       "1e+",
           "1.2.3", "1..2", "0x10", "inf", "-inf", "nan", "NaN",   "infinity", "1_000",
           "1 2",   "5a",   "a5",   "\n5", "1;2",  "++1", "1e5.5", "\u0661"})
-        QTest::newRow(qPrintable(QString("not a number: \"%1\"").arg(text)))
+        QTest::newRow(
+            qPrintable(QString("not a number: \"%1\"").arg(QString(text).replace("\n", "\\n"))))
             << QString(text) << false << 0.0;
 }
 
@@ -701,6 +703,28 @@ void TestGraph::launcher_opens_modal_plotter()
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].text, QString("Please enter data values."));
     QVERIFY(!driver.boxes[0].blocked);
+
+    // Its close button destroys it with the tool; the next one starts fresh.
+    for (int round = 0; round < 3; ++round) {
+        QPointer<QWidget> closing(tool_window);
+        QLineEdit* entry = tool_window->findChild<QLineEdit*>();
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QString());
+        entry->setText("1,2");
+        capture_stdout([&] { QTest::mouseClick(plot, Qt::LeftButton); });
+        tool_window->close();
+        QTRY_VERIFY(closing.isNull());
+
+        QTest::mouseClick(launcher.graph_button, Qt::LeftButton);
+        tool_window = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle() == "Zolvane Data Plotter")
+                tool_window = widget;
+        QVERIFY(tool_window);
+        for (QPushButton* button : tool_window->findChildren<QPushButton*>())
+            if (button->text() == "Plot Graph")
+                plot = button;
+    }
 
     delete root; // takes the tool window and the tool with it
 }
