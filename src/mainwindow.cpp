@@ -2,6 +2,7 @@
 
 #include "calculator.h"
 #include "form.h"
+#include "graph.h"
 #include "handlers.h"
 
 #include <QEvent>
@@ -113,7 +114,7 @@ void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"
 
 void MainWindow::lottery_window() {}
 
-void MainWindow::graph_window() {}
+void MainWindow::graph_window() { open_modal<CSVPlotterApp>("CSVPlotterApp"); }
 
 void MainWindow::paint_window() {}
 

@@ -1,0 +1,451 @@
+#include "graph.h"
+
+#include "handlers.h"
+#include "savedialog.h"
+#include "values.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char* const invalid_data_text =
+    "Invalid data values. Please enter numerical values separated by commas.";
+
+constexpr int entry_characters = 50;
+constexpr double bar_width = 0.8;
+constexpr double range_margin = 0.05; // share of the data span left free at an open end
+const QCPRange default_range(0, 5);   // what fresh axes show
+constexpr int default_margin = 15;    // QCustomPlot's own minimum axis margin
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The chart widget asks for the figure's full size and accepts any smaller
+// size down to nothing; the window layout caps it at the full size.
+class ChartView : public QCustomPlot {
+public:
+    explicit ChartView(QWidget* parent) : QCustomPlot(parent)
+    {
+        setMaximumSize(figure_width, figure_height);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override { return {figure_width, figure_height}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    // A chart squeezed to nothing has nothing to draw; QCustomPlot would warn
+    // about its empty paint buffers. It redraws once it gets room again.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (!size().isEmpty())
+            QCustomPlot::resizeEvent(event);
+    }
+};
+
+QCPTextElement* title_element(QCustomPlot* plot)
+{
+    QCPLayoutGrid* layout = plot->plotLayout();
+    if (layout->rowCount() < 2)
+        return nullptr;
+    return qobject_cast<QCPTextElement*>(layout->element(0, 0));
+}
+
+// Empty axes as at the start: no bars, labels or title, the default ranges.
+void clear_axes(QCustomPlot* plot)
+{
+    plot->clearPlottables();
+    plot->xAxis->setLabel(QString());
+    plot->yAxis->setLabel(QString());
+    if (QCPTextElement* title = title_element(plot)) {
+        plot->plotLayout()->remove(title);
+        plot->plotLayout()->simplify();
+    }
+    plot->xAxis->setRange(default_range);
+    plot->yAxis->setRange(default_range);
+    plot->axisRect()->setMinimumMargins(
+        QMargins(default_margin, default_margin, default_margin, default_margin));
+}
+
+void set_title(QCustomPlot* plot, const QString& text)
+{
+    QFont font = plot->font();
+    font.setPointSizeF(12);
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, new QCPTextElement(plot, text, font));
+}
+
+// The automatic margins make room below for the x tick labels and on the left
+// for the y tick labels, but the first and last x tick labels stick out
+// sideways by half their width. Their ticks do not depend on the chart's size,
+// so the room they need is known before drawing.
+void fit_tick_label_margins(QCustomPlot* plot)
+{
+    QCPAxis* axis = plot->xAxis;
+    QVector<double> ticks;
+    QVector<QString> labels;
+    const QString format = axis->numberFormat();
+    axis->ticker()->generate(axis->range(), plot->locale(),
+                             format.isEmpty() ? QChar('g') : format.at(0), axis->numberPrecision(),
+                             ticks, nullptr, &labels);
+    const QFontMetrics metrics(axis->tickLabelFont());
+    int left = default_margin;
+    int right = default_margin;
+    bool first = true;
+    for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        if (!axis->range().contains(ticks[i]))
+            continue;
+        const int half = metrics.horizontalAdvance(labels[i]) / 2 + 2;
+        if (first)
+            left = std::max(left, half);
+        first = false;
+        right = std::max(default_margin, half); // the last one in range wins
+    }
+    plot->axisRect()->setMinimumMargins(QMargins(left, default_margin, right, default_margin));
+}
+
+// The value range that shows every bar from 0 to its height, with a little
+// room at the open ends; no value when the chart cannot show these heights.
+std::optional<QCPRange> value_range(const std::vector<double>& values)
+{
+    double lower = 0.0;
+    double upper = 0.0;
+    for (double value : values) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+        lower = std::min(lower, value);
+        upper = std::max(upper, value);
+    }
+    double span = upper - lower;
+    if (!(span > 1e-200)) {
+        // All heights zero, or too close to zero for the chart's ticks:
+        // a unit range on the sides where bars are.
+        lower = lower < 0 ? -1.0 : 0.0;
+        upper = upper > 0 ? 1.0 : 0.0;
+        if (lower == upper) {
+            lower = -range_margin;
+            upper = range_margin;
+        }
+        span = upper - lower;
+    }
+    if (lower < 0)
+        lower -= range_margin * span;
+    if (upper > 0)
+        upper += range_margin * span;
+    if (!QCPRange::validRange(lower, upper))
+        return std::nullopt; // beyond the largest range the chart can show
+    return QCPRange(lower, upper);
+}
+
+// Replaces the chart with one bar per value, bar i centred on x = i. The
+// ranges are set here rather than by rescaleAxes(), which leaves out the
+// bar width until the chart has been laid out once. Leaves the chart as it
+// was and returns false when it cannot show the values.
+bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
+{
+    const std::optional<QCPRange> heights = value_range(values);
+    if (!heights)
+        return false;
+
+    clear_axes(plot);
+    const auto n = static_cast<qsizetype>(values.size());
+    QVector<double> keys(n);
+    for (qsizetype i = 0; i < n; ++i)
+        keys[i] = static_cast<double>(i + 1);
+    auto* bars = new QCPBars(plot->xAxis, plot->yAxis);
+    bars->setWidth(bar_width);
+    bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
+    bars->setBrush(Qt::blue);
+    bars->setData(keys, QVector<double>(values.begin(), values.end()), true);
+
+    const double first = 1.0 - bar_width / 2;
+    const double last = static_cast<double>(n) + bar_width / 2;
+    const double pad = range_margin * (last - first);
+    plot->xAxis->setRange(first - pad, last + pad);
+    plot->yAxis->setRange(*heights);
+
+    plot->xAxis->setLabel("Categories");
+    plot->yAxis->setLabel("Values");
+    set_title(plot, "Bar Graph");
+    return true;
+}
+
+// Renders the chart's current state into its widget before returning.
+void draw_now(QCustomPlot* plot)
+{
+    fit_tick_label_margins(plot);
+    if (!plot->size().isEmpty())
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+// Writes the chart at its current size in the format the extension names.
+void save_figure(QCustomPlot* plot, const QString& path)
+{
+    if (plot->size().isEmpty())
+        throw std::runtime_error("cannot save the graph: the window leaves it no room");
+    const QString extension = QFileInfo(path).suffix().toLower();
+    bool saved = false;
+    if (extension == "png")
+        saved = plot->savePng(path, 0, 0, 1.0, -1, figure_dpi);
+    else if (extension == "jpg" || extension == "jpeg")
+        saved = plot->saveJpg(path, 0, 0, 1.0, -1, figure_dpi);
+    else if (extension == "bmp")
+        saved = plot->saveBmp(path, 0, 0, 1.0, figure_dpi);
+    else if (extension == "pdf")
+        saved = plot->savePdf(path);
+    else
+        throw std::runtime_error("cannot save the graph as \"" + path.toStdString() +
+                                 "\": unsupported file type \"" + extension.toStdString() + "\"");
+    if (!saved)
+        throw std::runtime_error("could not write the graph to \"" + path.toStdString() + "\"");
+}
+
+// The message boxes belong to no tool window, so they stay modal over the
+// tool window that holds the grab.
+void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
+
+} // namespace
+
+std::optional<double> read_number(std::string_view piece)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!piece.empty() && blank(piece.front()))
+        piece.remove_prefix(1);
+    while (!piece.empty() && blank(piece.back()))
+        piece.remove_suffix(1);
+
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
+        negative = piece[i] == '-';
+        ++i;
+    }
+    const std::size_t unsigned_start = i;
+
+    // Mantissa. `lead` is the decimal exponent of its first non-zero digit:
+    // the count of integer digits after it, or minus its place behind the point.
+    std::size_t digits = 0;
+    bool point = false;
+    long integer_digits = 0;
+    long fraction_digits = 0;
+    std::optional<long> lead_integer_place; // 1-based, counted from the left
+    std::optional<long> lead;
+    for (; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (c == '.') {
+            if (point)
+                return std::nullopt;
+            point = true;
+        } else if (is_digit(c)) {
+            ++digits;
+            if (point)
+                ++fraction_digits;
+            else
+                ++integer_digits;
+            if (c != '0' && !lead && !lead_integer_place) {
+                if (point)
+                    lead = -fraction_digits;
+                else
+                    lead_integer_place = integer_digits;
+            }
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (lead_integer_place)
+        lead = integer_digits - *lead_integer_place;
+
+    // Exponent, saturated: only its order of magnitude matters below.
+    long exponent = 0;
+    if (i < piece.size() && (piece[i] == 'e' || piece[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
+            exponent_negative = piece[i] == '-';
+            ++i;
+        }
+        std::size_t exponent_digits = 0;
+        for (; i < piece.size() && is_digit(piece[i]); ++i) {
+            ++exponent_digits;
+            exponent = std::min(exponent * 10 + (piece[i] - '0'), 100'000'000L);
+        }
+        if (exponent_digits == 0)
+            return std::nullopt;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (i != piece.size())
+        return std::nullopt;
+
+    double magnitude = 0.0;
+    const char* const begin = piece.data() + unsigned_start;
+    const char* const end = piece.data() + piece.size();
+    const auto [stop, error] = std::from_chars(begin, end, magnitude, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Non-zero digits that overflow are at least 1, ones that underflow
+        // are below 1.
+        const bool large = lead && *lead + exponent >= 0;
+        magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+std::optional<std::vector<double>> read_data_values(const QString& text)
+{
+    const QStringList pieces = text.split(',');
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(pieces.size()));
+    for (const QString& piece : pieces) {
+        const std::optional<double> value = read_number(piece.toStdString());
+        if (!value)
+            return std::nullopt;
+        values.push_back(*value);
+    }
+    return values;
+}
+
+CSVPlotterApp::CSVPlotterApp(QWidget* root) : root(root)
+{
+    root->setWindowTitle("Zolvane Data Plotter");
+    root->resize(600, 400);
+    create_widgets();
+}
+
+void CSVPlotterApp::create_widgets()
+{
+    // Widgets stacked from the top, each centred at the size it asks for,
+    // with its own spacing above and below it; the spacings of neighbours add.
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    int spacing_below_previous = 0;
+    auto stack = [&](QWidget* widget, int spacing) {
+        layout->addSpacing(spacing_below_previous + spacing);
+        layout->addWidget(widget, 0, Qt::AlignHCenter);
+        spacing_below_previous = spacing;
+    };
+
+    data_values_label = new QLabel("Data Values (comma-separated):", root);
+    stack(data_values_label, 10);
+
+    data_values_entry = new QLineEdit(root);
+    // QLineEdit cuts text at 32767 characters by default; a long list of
+    // numbers must arrive whole.
+    data_values_entry->setMaxLength(std::numeric_limits<int>::max());
+    QStyleOptionFrame frame;
+    frame.initFrom(data_values_entry);
+    const int frame_width = data_values_entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                    &frame, data_values_entry);
+    constexpr int text_margin = 2; // QLineEdit's own space beside the text
+    data_values_entry->setFixedWidth(entry_characters *
+                                         data_values_entry->fontMetrics().averageCharWidth() +
+                                     2 * (frame_width + text_margin));
+    stack(data_values_entry, 5);
+
+    auto add_button = [&](const char* text, int spacing, const char* name, auto action) {
+        auto* button = new QPushButton(text, root);
+        stack(button, spacing);
+        QObject::connect(button, &QPushButton::clicked, root, handler(name, action));
+        return button;
+    };
+    plot_button = add_button("Plot Graph", 10, "plot_graph", [this] { plot_graph(); });
+    save_button = add_button("Save Graph", 5, "save_graph", [this] { save_graph(); });
+    reset_button = add_button("Reset", 15, "reset", [this] { reset(); });
+
+    // The chart comes last and gets the room that is left, up to its full
+    // size; QCustomPlot redraws it to fill its widget whenever that changes.
+    auto* chart = new ChartView(root);
+    figure = chart;
+    canvas = chart;
+    canvas_widget = chart;
+    ax = chart->axisRect();
+    // A frame all round: the top and right axes are bare lines that follow
+    // the bottom and left ones.
+    ax->setupFullAxesBox(true);
+    for (QCPAxis* axis : {chart->xAxis2, chart->yAxis2}) {
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+    }
+    stack(canvas_widget, 10);
+    layout->addSpacing(spacing_below_previous);
+    layout->addStretch(1);
+
+    clear_axes(figure);
+    draw_now(canvas);
+}
+
+void CSVPlotterApp::plot_graph()
+{
+    const QString text = data_values_entry->text();
+    if (text.isEmpty()) {
+        show_error("Please enter data values.");
+        return;
+    }
+    const std::optional<std::vector<double>> values = read_data_values(text);
+    if (!values) {
+        show_error(invalid_data_text);
+        return;
+    }
+
+    std::vector<Value> value_items;
+    std::vector<Value> category_items;
+    value_items.reserve(values->size());
+    category_items.reserve(values->size());
+    long category = 0;
+    for (double value : *values) {
+        value_items.emplace_back(value);
+        category_items.emplace_back(++category);
+    }
+    write_console_line({"data_values_list=", Value::list(std::move(value_items))});
+    write_console_line({"categories=", Value::list(std::move(category_items))});
+
+    // The chart refuses what it cannot show (an infinite height, or one
+    // beyond its largest range) and then stays as it was.
+    if (!draw_bars(figure, *values)) {
+        show_error(invalid_data_text);
+        return;
+    }
+    draw_now(canvas);
+}
+
+void CSVPlotterApp::save_graph()
+{
+    // The dialog runs an event loop of its own, in which the window (and this
+    // tool with it) may be destroyed.
+    const QPointer<QWidget> window(root);
+    const QString path = ask_png_save_path();
+    if (path.isEmpty() || !window)
+        return;
+    save_figure(figure, path);
+    QMessageBox::information(nullptr, "Save Successful", "Graph saved successfully!");
+}
+
+void CSVPlotterApp::reset()
+{
+    data_values_entry->clear();
+    clear_axes(figure);
+    draw_now(canvas);
+    write_console_line({"Form reset successfully."});
+}

@@ -1,0 +1,733 @@
+// The bar graph plotter, driven like a user: typing into the field, clicking
+// its buttons, answering the message boxes and filling in the save dialog.
+
+#include "graph.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+// Runs `action` with one file descriptor (1 = standard output, 2 = standard
+// error) sent to a temporary file, and returns what was written there.
+QByteArray capture_fd(int fd, const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("cannot create a temporary file");
+    std::fflush(nullptr);
+    const int saved = ::dup(fd);
+    ::dup2(file.handle(), fd);
+    action();
+    std::fflush(nullptr);
+    ::dup2(saved, fd);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+QByteArray capture_stdout(const std::function<void()>& action) { return capture_fd(1, action); }
+
+struct BoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    bool blocked; // did not react to a click on its button
+};
+
+// Answers the dialogs that an action opens while it runs: the save dialog
+// through `fill_save_dialog`, message boxes by clicking their button the way
+// a user does (through the window, so application modality applies).
+class DialogDriver : public QObject {
+public:
+    std::function<void(QFileDialog*)> fill_save_dialog;
+    QList<BoxSeen> boxes;
+    int save_dialogs = 0;
+
+    void run(const std::function<void()>& action)
+    {
+        QTimer timer;
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
+        timer.start();
+        action();
+        timer.stop();
+    }
+
+private:
+    void poll()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog != answered) {
+                answered = dialog;
+                ++save_dialogs;
+                if (fill_save_dialog)
+                    fill_save_dialog(dialog);
+                else
+                    dialog->reject();
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                answer(box);
+                return;
+            }
+        }
+    }
+
+    void answer(QMessageBox* box)
+    {
+        if (box != clicking) {
+            clicking = box;
+            clicks = 0;
+            boxes.append({box->windowTitle(), box->text(), box->icon(), false});
+        }
+        QAbstractButton* ok = box->buttons().value(0);
+        if (!ok || ++clicks > 25) {
+            boxes.last().blocked = true;
+            box->done(0);
+            return;
+        }
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          ok->mapTo(box, ok->rect().center()));
+    }
+
+    QFileDialog* answered = nullptr;
+    QMessageBox* clicking = nullptr;
+    int clicks = 0;
+};
+
+// A plotter on a tool window of its own, shown at its initial size.
+struct Plotter {
+    QWidget window{nullptr, Qt::Window};
+    CSVPlotterApp tool{&window};
+
+    Plotter()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("plotter window not shown");
+    }
+
+    // Types the text into the field as it stands, replacing what was there.
+    void enter(const QString& text)
+    {
+        tool.data_values_entry->selectAll();
+        QTest::keyClick(tool.data_values_entry, Qt::Key_Delete);
+        QTest::keyClicks(tool.data_values_entry, text);
+    }
+
+    QCPBars* bars() const
+    {
+        return tool.canvas->plottableCount() == 1
+                   ? qobject_cast<QCPBars*>(tool.canvas->plottable(0))
+                   : nullptr;
+    }
+
+    QList<double> heights() const
+    {
+        QList<double> result;
+        if (QCPBars* b = bars())
+            for (auto it = b->data()->constBegin(); it != b->data()->constEnd(); ++it)
+                result.append(it->value);
+        return result;
+    }
+
+    QString title() const
+    {
+        QCPLayoutGrid* layout = tool.canvas->plotLayout();
+        for (int i = 0; i < layout->elementCount(); ++i)
+            if (auto* text = qobject_cast<QCPTextElement*>(layout->elementAt(i)))
+                return text->text();
+        return QString();
+    }
+};
+
+const QString invalid_text =
+    "Invalid data values. Please enter numerical values separated by commas.";
+
+bool same_double(double a, double b)
+{
+    return std::isnan(a) ? std::isnan(b) : (a == b && std::signbit(a) == std::signbit(b));
+}
+
+// No dark pixel on the outermost rows and columns of the chart: text or
+// bars cut by the figure's edge would leave some there.
+QString edge_fault(const QImage& image)
+{
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 200; };
+    for (int x = 0; x < image.width(); ++x)
+        if (dark(x, 0) || dark(x, image.height() - 1))
+            return QString("dark pixel at the top or bottom edge, x = %1").arg(x);
+    for (int y = 0; y < image.height(); ++y)
+        if (dark(0, y) || dark(image.width() - 1, y))
+            return QString("dark pixel at the left or right edge, y = %1").arg(y);
+    return QString();
+}
+
+// Every tick in view has room for its whole label inside the figure.
+// (QCustomPlot leaves out a label that would be cut, so pixels alone do not
+// show a missing one.)
+QString tick_label_fault(QCustomPlot* plot)
+{
+    const QRect figure(QPoint(0, 0), plot->size());
+    QCPAxis* x = plot->xAxis;
+    const QFontMetrics x_metrics(x->tickLabelFont());
+    for (qsizetype i = 0; i < x->tickVector().size(); ++i) {
+        if (!x->range().contains(x->tickVector()[i]))
+            continue;
+        const QString label = x->tickVectorLabels().value(i);
+        const double centre = x->coordToPixel(x->tickVector()[i]);
+        const double half = x_metrics.horizontalAdvance(label) / 2.0;
+        if (centre - half < figure.left() || centre + half > figure.right() + 1)
+            return QString("x tick label %1 sticks out").arg(label);
+    }
+    QCPAxis* y = plot->yAxis;
+    const QFontMetrics y_metrics(y->tickLabelFont());
+    for (qsizetype i = 0; i < y->tickVector().size(); ++i) {
+        if (!y->range().contains(y->tickVector()[i]))
+            continue;
+        const QString label = y->tickVectorLabels().value(i);
+        const double centre = y->coordToPixel(y->tickVector()[i]);
+        const double half = y_metrics.height() / 2.0;
+        const int left =
+            plot->axisRect()->left() - y->tickLabelPadding() - y_metrics.horizontalAdvance(label);
+        if (centre - half < figure.top() || centre + half > figure.bottom() + 1 || left < 0)
+            return QString("y tick label %1 sticks out").arg(label);
+    }
+    return QString();
+}
+
+QString repeated(const QString& piece, int count)
+{
+    QStringList pieces;
+    for (int i = 0; i < count; ++i)
+        pieces.append(piece);
+    return pieces.join(',');
+}
+
+} // namespace
+
+class TestGraph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+    void read_number_data();
+    void read_number();
+    void plot_outcome_data();
+    void plot_outcome();
+    void plot_draws_bars();
+    void refused_plot_keeps_chart_data();
+    void refused_plot_keeps_chart();
+    void reset_empties_chart();
+    void layout_follows_window();
+    void figure_holds_its_text_data();
+    void figure_holds_its_text();
+    void save_data();
+    void save();
+    void save_cancelled();
+    void launcher_opens_modal_plotter();
+};
+
+void TestGraph::read_number_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+
+    QTest::newRow("shortest digits of 0.1") << "0.1" << true << 0.1;
+    QTest::newRow("plus sign and signed exponent") << "+.5e+1" << true << 5.0;
+    QTest::newRow("capital E, negative exponent") << "25E-1" << true << 2.5;
+    QTest::newRow("leading zeros") << "000123" << true << 123.0;
+    QTest::newRow("blanks and tabs around") << " \t 8 \t" << true << 8.0;
+    QTest::newRow("negative zero") << "-0" << true << -0.0;
+    QTest::newRow("largest double")
+        << "1.7976931348623157e308" << true << std::numeric_limits<double>::max();
+    QTest::newRow("just above the largest double overflows") << "1.8e308" << true << inf;
+    QTest::newRow("exponent overflow, negative") << "-1e999" << true << -inf;
+    QTest::newRow("400 integer digits overflow") << "1" + QString(400, '0') << true << inf;
+    QTest::newRow("huge exponent digits") << "2e99999999999999999999" << true << inf;
+    QTest::newRow("smallest subnormal") << "4.9e-324" << true << tiny;
+    QTest::newRow("rounds up to the smallest subnormal") << "3e-324" << true << tiny;
+    QTest::newRow("underflow to zero") << "2e-324" << true << 0.0;
+    QTest::newRow("underflow to negative zero") << "-1e-999" << true << -0.0;
+    QTest::newRow("400 fraction zeros underflow")
+        << "-0." + QString(400, '0') + "1" << true << -0.0;
+    QTest::newRow("many digits but a small value") << "0.000001e-320" << true << 0.0;
+    QTest::newRow("zero with a huge exponent") << "0e99999" << true << 0.0;
+    QTest::newRow("big mantissa, negative exponent") << "123456789e-300" << true << 1.23456789e-292;
+
+    for (const char* text :
+         {"",      " ",    "+",    "-",   ".",    "-.",  "e5",    "1e",       "1e+",
+          "1.2.3", "1..2", "0x10", "inf", "-inf", "nan", "NaN",   "infinity", "1_000",
+          "1 2",   "5a",   "a5",   "\n5", "1;2",  "++1", "1e5.5", "\u0661"})
+        QTest::newRow(
+            qPrintable(QString("not a number: \"%1\"").arg(QString(text).replace("\n", "\\n"))))
+            << QString(text) << false << 0.0;
+}
+
+void TestGraph::read_number()
+{
+    QFETCH(QString, piece);
+    QFETCH(bool, number);
+    QFETCH(double, value);
+    const std::optional<double> result = ::read_number(piece.toStdString());
+    QCOMPARE(result.has_value(), number);
+    if (number)
+        QVERIFY2(same_double(*result, value), qPrintable(QString::number(*result, 'g', 17)));
+}
+
+void TestGraph::plot_outcome_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QString>("box"); // text of the error box, empty when none
+
+    const QString none;
+    QTest::newRow("empty field") << "" << none << "Please enter data values.";
+    QTest::newRow("blanks only") << "   " << none << invalid_text;
+    QTest::newRow("trailing comma") << "1,2," << none << invalid_text;
+    QTest::newRow("leading comma") << ",1" << none << invalid_text;
+    QTest::newRow("double comma") << "1,,2" << none << invalid_text;
+    QTest::newRow("semicolon") << "1;2" << none << invalid_text;
+    QTest::newRow("blank between digits") << "1 2" << none << invalid_text;
+    QTest::newRow("hexadecimal") << "0x10" << none << invalid_text;
+    QTest::newRow("word inf") << "inf" << none << invalid_text;
+    QTest::newRow("word nan") << "nan" << none << invalid_text;
+    QTest::newRow("good pieces then a bad one") << "1,2,x" << none << invalid_text;
+    QTest::newRow("comma always separates") << "1,5"
+                                            << "data_values_list= [1.0, 5.0]\ncategories= [1, 2]\n"
+                                            << none;
+    QTest::newRow("one value") << "7"
+                               << "data_values_list= [7.0]\ncategories= [1]\n"
+                               << none;
+    QTest::newRow("blanks around pieces, negative value")
+        << "3 , 4.5,-2"
+        << "data_values_list= [3.0, 4.5, -2.0]\ncategories= [1, 2, 3]\n"
+        << none;
+    QTest::newRow("point at either end") << ".5,5."
+                                         << "data_values_list= [0.5, 5.0]\ncategories= [1, 2]\n"
+                                         << none;
+    QTest::newRow("exponent") << "2.5e2"
+                              << "data_values_list= [250.0]\ncategories= [1]\n"
+                              << none;
+    QTest::newRow("negative zero") << "-0"
+                                   << "data_values_list= [-0.0]\ncategories= [1]\n"
+                                   << none;
+    QTest::newRow("underflow keeps its sign")
+        << "-1e-999,1e-999"
+        << "data_values_list= [-0.0, 0.0]\ncategories= [1, 2]\n"
+        << none;
+    QTest::newRow("infinity: lines written, then the chart refuses it")
+        << "1e999"
+        << "data_values_list= [inf]\ncategories= [1]\n"
+        << invalid_text;
+    QTest::newRow("beyond the chart's range: lines written, then refused")
+        << "1,-1e300"
+        << "data_values_list= [1.0, -1e+300]\ncategories= [1, 2]\n"
+        << invalid_text;
+    QTest::newRow("tiny but shown") << "1e-300"
+                                    << "data_values_list= [1e-300]\ncategories= [1]\n"
+                                    << none;
+}
+
+void TestGraph::plot_outcome()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, console);
+    QFETCH(QString, box);
+
+    Plotter plotter;
+    plotter.enter(text);
+    DialogDriver driver;
+    const QByteArray written = capture_stdout(
+        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+
+    QCOMPARE(QString::fromUtf8(written), console);
+    if (box.isEmpty()) {
+        QCOMPARE(driver.boxes.size(), 0);
+        QVERIFY(plotter.bars());
+    } else {
+        QCOMPARE(driver.boxes.size(), 1);
+        QCOMPARE(driver.boxes[0].title, QString("Error"));
+        QCOMPARE(driver.boxes[0].text, box);
+        QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(!driver.boxes[0].blocked);
+        QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+    }
+    QCOMPARE(plotter.tool.data_values_entry->text(), text); // the field keeps its text
+}
+
+void TestGraph::plot_draws_bars()
+{
+    Plotter plotter;
+    plotter.enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+
+    QCPBars* bars = plotter.bars();
+    QVERIFY(bars);
+    QCOMPARE(plotter.heights(), (QList<double>{3.0, 4.5, -2.0}));
+    QList<double> keys;
+    for (auto it = bars->data()->constBegin(); it != bars->data()->constEnd(); ++it)
+        keys.append(it->key);
+    QCOMPARE(keys, (QList<double>{1, 2, 3}));
+    QCOMPARE(bars->baseValue(), 0.0);
+    QCOMPARE(bars->brush().color(), QColor("blue"));
+    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString("Categories"));
+    QCOMPARE(plotter.tool.canvas->yAxis->label(), QString("Values"));
+    QCOMPARE(plotter.title(), QString("Bar Graph"));
+
+    // Every bar in view, and already on screen when the click returns: the
+    // widget shows blue inside each bar and white just beside it.
+    const QCPRange x = plotter.tool.canvas->xAxis->range();
+    const QCPRange y = plotter.tool.canvas->yAxis->range();
+    QVERIFY(x.lower < 1 - bars->width() / 2 && x.upper > 3 + bars->width() / 2);
+    QVERIFY(y.lower < -2 && y.upper > 4.5);
+    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
+    QCPAxis* x_axis = plotter.tool.canvas->xAxis;
+    QCPAxis* y_axis = plotter.tool.canvas->yAxis;
+    const QList<double> heights{3.0, 4.5, -2.0};
+    for (int i = 0; i < 3; ++i) {
+        const double key = i + 1;
+        for (double share : {0.05, 0.5, 0.95}) {
+            const QPoint inside(qRound(x_axis->coordToPixel(key)),
+                                qRound(y_axis->coordToPixel(heights[i] * share)));
+            QCOMPARE(QColor(shown.pixel(inside)), QColor("blue"));
+        }
+        const QPoint beside(qRound(x_axis->coordToPixel(key + 0.45)),
+                            qRound(y_axis->coordToPixel(heights[i] * 0.3)));
+        QCOMPARE(QColor(shown.pixel(beside)), QColor("white"));
+    }
+}
+
+void TestGraph::refused_plot_keeps_chart_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("not a number") << "1,,2";
+    QTest::newRow("empty field") << "";
+    QTest::newRow("infinite value") << "4,1e999";
+}
+
+void TestGraph::refused_plot_keeps_chart()
+{
+    QFETCH(QString, refused);
+    Plotter plotter;
+    plotter.enter("1,5");
+    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+    const QImage before = plotter.tool.canvas_widget->grab().toImage();
+
+    plotter.enter(refused);
+    DialogDriver driver;
+    capture_stdout(
+        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(plotter.heights(), (QList<double>{1.0, 5.0}));
+    QCOMPARE(plotter.title(), QString("Bar Graph"));
+    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString("Categories"));
+    QVERIFY(plotter.tool.canvas_widget->grab().toImage() == before);
+
+    // A new good plot replaces the chart rather than adding to it.
+    plotter.enter("9");
+    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+    QCOMPARE(plotter.heights(), QList<double>{9.0});
+}
+
+void TestGraph::reset_empties_chart()
+{
+    Plotter plotter;
+    const QImage empty = plotter.tool.canvas_widget->grab().toImage();
+    QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+    QCOMPARE(plotter.title(), QString());
+    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString());
+
+    plotter.enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+    QVERIFY(plotter.tool.canvas_widget->grab().toImage() != empty);
+
+    for (int round = 0; round < 2; ++round) { // also when already empty
+        const QByteArray written =
+            capture_stdout([&] { QTest::mouseClick(plotter.tool.reset_button, Qt::LeftButton); });
+        QCOMPARE(written, QByteArray("Form reset successfully.\n"));
+        QCOMPARE(plotter.tool.data_values_entry->text(), QString());
+        QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+        QCOMPARE(plotter.title(), QString());
+        QCOMPARE(plotter.tool.canvas->xAxis->label(), QString());
+        QCOMPARE(plotter.tool.canvas->yAxis->label(), QString());
+        // Drawn at once, exactly as at the start.
+        QVERIFY(plotter.tool.canvas_widget->grab().toImage() == empty);
+    }
+}
+
+void TestGraph::layout_follows_window()
+{
+    Plotter plotter;
+    QCOMPARE(plotter.window.windowTitle(), QString("Zolvane Data Plotter"));
+    QCOMPARE(plotter.window.size(), QSize(600, 400));
+    CSVPlotterApp& tool = plotter.tool;
+
+    // Stacked from the top, centred, the outer spacings of neighbours added.
+    const QList<QPair<QWidget*, int>> stack{
+        {tool.data_values_label, 10}, {tool.data_values_entry, 15}, {tool.plot_button, 15},
+        {tool.save_button, 15},       {tool.reset_button, 20},      {tool.canvas_widget, 25}};
+    int bottom = 0;
+    for (const auto& [widget, gap] : stack) {
+        QCOMPARE(widget->y(), bottom + gap);
+        QVERIFY(qAbs(widget->geometry().center().x() - plotter.window.width() / 2) <= 1);
+        bottom = widget->geometry().bottom() + 1;
+    }
+    const QFontMetrics metrics(tool.data_values_entry->font());
+    QVERIFY(tool.data_values_entry->width() >= 50 * metrics.averageCharWidth());
+    QVERIFY(tool.data_values_entry->width() <= 50 * metrics.averageCharWidth() + 12);
+
+    // At 600 x 400 the chart gets what is left above a 10 pixel margin.
+    QCOMPARE(tool.canvas_widget->width(), 500);
+    QCOMPARE(tool.canvas_widget->geometry().bottom() + 1, 400 - 10);
+    QVERIFY(tool.canvas_widget->height() < 400);
+
+    // Larger: the full figure, 5 x 4 inches at 100 dpi, and no more.
+    plotter.window.resize(1000, 900);
+    QTRY_COMPARE(tool.canvas_widget->size(), QSize(500, 400));
+    QCOMPARE(tool.canvas->viewport().size(), QSize(500, 400));
+
+    // Very small: nothing at all for the chart, the controls still there.
+    plotter.window.resize(100, 100);
+    QTRY_COMPARE(tool.canvas_widget->height(), 0);
+    QVERIFY(tool.reset_button->isVisible());
+
+    // And back to the full size.
+    plotter.window.resize(900, 800);
+    QTRY_COMPARE(tool.canvas_widget->size(), QSize(500, 400));
+    QCOMPARE(tool.canvas->viewport().size(), QSize(500, 400));
+}
+
+void TestGraph::figure_holds_its_text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("empty axes, 600 x 400") << "" << QSize(600, 400);
+    QTest::newRow("three bars, 600 x 400") << "3 , 4.5,-2" << QSize(600, 400);
+    QTest::newRow("three bars, 900 x 800") << "3 , 4.5,-2" << QSize(900, 800);
+    // 95238 bars: the last x tick, 100000, falls on the right end of the axis.
+    QTest::newRow("wide last tick label, 600 x 400") << repeated("1", 95238) << QSize(600, 400);
+    QTest::newRow("wide last tick label, 900 x 800") << repeated("1", 95238) << QSize(900, 800);
+    QTest::newRow("wide values, 600 x 400") << "-123456.789,0.000123" << QSize(600, 400);
+}
+
+void TestGraph::figure_holds_its_text()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, window);
+    Plotter plotter;
+    plotter.window.resize(window);
+    QTRY_COMPARE(plotter.window.size(), window);
+    plotter.tool.data_values_entry->setText(text);
+    // Both actions draw the chart at its current size before they return.
+    capture_stdout([&] {
+        QTest::mouseClick(text.isEmpty() ? plotter.tool.reset_button : plotter.tool.plot_button,
+                          Qt::LeftButton);
+    });
+    QCOMPARE(plotter.bars() != nullptr, !text.isEmpty());
+    QCOMPARE(plotter.tool.canvas->viewport().size(), plotter.tool.canvas_widget->size());
+    const QString tick_fault = tick_label_fault(plotter.tool.canvas);
+    QVERIFY2(tick_fault.isEmpty(), qPrintable(tick_fault));
+    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
+    const QString fault = edge_fault(shown);
+    if (!fault.isEmpty()) {
+        shown.save(QDir::temp().filePath("tst_graph-edge-fault.png"));
+        QFAIL(qPrintable(fault));
+    }
+}
+
+void TestGraph::save_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");     // what appears in the folder, empty for nothing
+    QTest::addColumn<QByteArray>("magic"); // the file's first bytes
+
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QTest::newRow("no extension gets .png") << "chart"
+                                            << "chart.png" << png;
+    QTest::newRow("png") << "chart.png"
+                         << "chart.png" << png;
+    QTest::newRow("upper-case extension") << "CHART.PNG"
+                                          << "CHART.PNG" << png;
+    QTest::newRow("jpg") << "chart.jpg"
+                         << "chart.jpg" << QByteArray("\xff\xd8\xff", 3);
+    QTest::newRow("jpeg") << "chart.jpeg"
+                          << "chart.jpeg" << QByteArray("\xff\xd8\xff", 3);
+    QTest::newRow("bmp") << "chart.bmp"
+                         << "chart.bmp" << QByteArray("BM");
+    QTest::newRow("pdf") << "chart.pdf"
+                         << "chart.pdf" << QByteArray("%PDF-");
+    QTest::newRow("unknown extension: nothing written") << "chart.xyz"
+                                                        << "" << QByteArray();
+}
+
+void TestGraph::save()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, magic);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Plotter plotter;
+    plotter.enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+
+    DialogDriver driver;
+    QStringList filters;
+    driver.fill_save_dialog = [&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        dialog->setDirectory(folder.path());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    QByteArray written;
+    const QByteArray errors = capture_fd(2, [&] {
+        written = capture_stdout([&] {
+            driver.run([&] { QTest::mouseClick(plotter.tool.save_button, Qt::LeftButton); });
+        });
+    });
+
+    QCOMPARE(driver.save_dialogs, 1);
+    QCOMPARE(filters, (QStringList{"PNG files (*.png)", "All files (*.*)"}));
+    QCOMPARE(written, QByteArray());
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    if (file.isEmpty()) {
+        QCOMPARE(files, QStringList());
+        QCOMPARE(driver.boxes.size(), 0);
+        QVERIFY2(errors.contains("Exception in handler save_graph"), errors.constData());
+        return;
+    }
+    QCOMPARE(files, QStringList{file});
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].title, QString("Save Successful"));
+    QCOMPARE(driver.boxes[0].text, QString("Graph saved successfully!"));
+    QCOMPARE(driver.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(errors, QByteArray());
+
+    QFile saved(folder.filePath(file));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.read(magic.size()), magic);
+    saved.close();
+    if (magic.startsWith("%PDF"))
+        return;
+    // The image is the chart as it stands, at its current size.
+    const QImage image(folder.filePath(file));
+    QCOMPARE(image.size(), plotter.tool.canvas_widget->size());
+    const QPoint bar_centre(qRound(plotter.tool.canvas->xAxis->coordToPixel(2)),
+                            qRound(plotter.tool.canvas->yAxis->coordToPixel(2.25)));
+    const QColor colour = image.pixelColor(bar_centre);
+    QVERIFY2(colour.blue() > 200 && colour.red() < 40 && colour.green() < 40,
+             qPrintable(colour.name()));
+}
+
+void TestGraph::save_cancelled()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Plotter plotter;
+    DialogDriver driver;
+    driver.fill_save_dialog = [&](QFileDialog* dialog) {
+        dialog->setDirectory(folder.path());
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("fileNameEdit"), "chart");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+    const QByteArray errors = capture_fd(2, [&] {
+        driver.run([&] { QTest::mouseClick(plotter.tool.save_button, Qt::LeftButton); });
+    });
+    QCOMPARE(driver.save_dialogs, 1);
+    QCOMPARE(driver.boxes.size(), 0);
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestGraph::launcher_opens_modal_plotter()
+{
+    QWidget* root = new QWidget;
+    MainWindow launcher(root);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root));
+    QTest::mouseClick(launcher.graph_button, Qt::LeftButton);
+
+    QWidget* tool_window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == "Zolvane Data Plotter")
+            tool_window = widget;
+    QVERIFY(tool_window);
+    QCOMPARE(tool_window->parentWidget(), root);
+    QCOMPARE(tool_window->windowModality(), Qt::ApplicationModal);
+    QVERIFY(QTest::qWaitForWindowExposed(tool_window));
+
+    // The error box answers clicks although the tool window holds the grab.
+    auto* plot = tool_window->findChild<QPushButton*>();
+    for (QPushButton* button : tool_window->findChildren<QPushButton*>())
+        if (button->text() == "Plot Graph")
+            plot = button;
+    DialogDriver driver;
+    driver.run([&] {
+        QTest::mouseClick(tool_window->windowHandle(), Qt::LeftButton, {},
+                          plot->mapTo(tool_window, plot->rect().center()));
+    });
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].text, QString("Please enter data values."));
+    QVERIFY(!driver.boxes[0].blocked);
+
+    // Its close button destroys it with the tool; the next one starts fresh.
+    for (int round = 0; round < 3; ++round) {
+        QPointer<QWidget> closing(tool_window);
+        QLineEdit* entry = tool_window->findChild<QLineEdit*>();
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QString());
+        entry->setText("1,2");
+        capture_stdout([&] { QTest::mouseClick(plot, Qt::LeftButton); });
+        tool_window->close();
+        QTRY_VERIFY(closing.isNull());
+
+        QTest::mouseClick(launcher.graph_button, Qt::LeftButton);
+        tool_window = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle() == "Zolvane Data Plotter")
+                tool_window = widget;
+        QVERIFY(tool_window);
+        for (QPushButton* button : tool_window->findChildren<QPushButton*>())
+            if (button->text() == "Plot Graph")
+                plot = button;
+    }
+
+    delete root; // takes the tool window and the tool with it
+}
+
+QTEST_MAIN(TestGraph)
+#include "tst_graph.moc"
