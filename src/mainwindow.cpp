@@ -2,6 +2,7 @@
 
 #include "calculator.h"
 #include "handlers.h"
+#include "lottery.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -14,8 +15,7 @@ constexpr int button_margin = 20; // free space above and below each button
 
 // The tool object belongs to its window: it is deleted once the window and
 // all its widgets are gone, so no handler can reach a deleted tool.
-template <class Tool>
-void attach_tool(QWidget* window)
+template <class Tool> void attach_tool(QWidget* window)
 {
     auto* tool = new Tool(window);
     QObject::connect(window, &QObject::destroyed, [tool] { delete tool; });
@@ -86,8 +86,7 @@ QWidget* MainWindow::new_tool_window()
 
 void MainWindow::form_window() {}
 
-template <class Tool>
-void MainWindow::open_modal(const char* name)
+template <class Tool> void MainWindow::open_modal(const char* name)
 {
     QWidget* window = new_tool_window();
     window->setWindowModality(Qt::ApplicationModal);
@@ -105,7 +104,7 @@ void MainWindow::open_modal(const char* name)
 
 void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"); }
 
-void MainWindow::lottery_window() {}
+void MainWindow::lottery_window() { open_modal<LotteryPickerGUI>("LotteryPickerGUI"); }
 
 void MainWindow::graph_window() {}
 
