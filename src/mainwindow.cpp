@@ -15,7 +15,8 @@ constexpr int button_margin = 20; // free space above and below each button
 
 // The tool object belongs to its window: it is deleted once the window and
 // all its widgets are gone, so no handler can reach a deleted tool.
-template <class Tool> void attach_tool(QWidget* window)
+template <class Tool>
+void attach_tool(QWidget* window)
 {
     auto* tool = new Tool(window);
     QObject::connect(window, &QObject::destroyed, [tool] { delete tool; });
@@ -86,7 +87,8 @@ QWidget* MainWindow::new_tool_window()
 
 void MainWindow::form_window() {}
 
-template <class Tool> void MainWindow::open_modal(const char* name)
+template <class Tool>
+void MainWindow::open_modal(const char* name)
 {
     QWidget* window = new_tool_window();
     window->setWindowModality(Qt::ApplicationModal);
