@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -223,7 +224,12 @@ private slots:
         QFETCH(int, milliseconds);
         Board board;
         QFile::remove(tone_path);
+        const auto start = std::chrono::steady_clock::now();
         board.press(key);
+        // The press lasts at least as long as its tone (a lower bound only,
+        // which no slow machine can break).
+        QVERIFY(std::chrono::steady_clock::now() - start >=
+                std::chrono::milliseconds(milliseconds));
         QVERIFY(QFile::exists(tone_path));
         const Recorded recorded = read_tone(tone_path);
         QVERIFY(recorded.whole_samples);
