@@ -386,6 +386,7 @@ private slots:
     void launcher_opens_the_picker()
     {
         auto* root = new QWidget;
+        const auto delete_root = qScopeGuard([root] { delete root; });
         MainWindow mw(root);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root));
@@ -409,7 +410,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(modal));
         QVERIFY(marked_numbers(modal).empty());
         out.text();
-        delete root;
+
+        // Each window takes its tool with it (the sanitizer build checks
+        // that nothing leaks or is touched after it is freed).
+        for (int round = 0; round < 10; ++round) {
+            closed = QApplication::activeModalWidget();
+            QVERIFY(closed);
+            closed->close();
+            QTRY_VERIFY(closed.isNull());
+            QVERIFY(!QApplication::activeModalWidget());
+            QTest::mouseClick(mw.lottery_button, Qt::LeftButton);
+        }
     }
 };
 
