@@ -4,6 +4,7 @@
 #include "form.h"
 #include "graph.h"
 #include "handlers.h"
+#include "lottery.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -112,7 +113,7 @@ template <class Tool> void MainWindow::open_modal(const char* name)
 
 void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"); }
 
-void MainWindow::lottery_window() {}
+void MainWindow::lottery_window() { open_modal<LotteryPickerGUI>("LotteryPickerGUI"); }
 
 void MainWindow::graph_window() { open_modal<CSVPlotterApp>("CSVPlotterApp"); }
 

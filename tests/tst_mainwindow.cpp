@@ -203,6 +203,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly_data()
     QTest::addColumn<bool>("modal");
     QTest::newRow("form") << 0 << "Registration form" << false;
     QTest::newRow("calculator") << 1 << "Zolvane Calculator" << true;
+    QTest::newRow("lottery") << 2 << "Zolvane Lottery Number Picker" << true;
     QTest::newRow("plotter") << 3 << "Zolvane Data Plotter" << true;
 }
 

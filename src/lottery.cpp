@@ -1,0 +1,144 @@
+#include "lottery.h"
+
+#include "handlers.h"
+#include "keystyle.h"
+#include "tone.h"
+#include "values.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+namespace {
+
+constexpr int lowest_number = 1;
+constexpr int highest_number = 42;
+constexpr int board_columns = 10;
+constexpr std::size_t numbers_drawn = 6;
+constexpr const char* marked_background = "#ff5555";
+
+constexpr int generate_tone_hz = 150;
+constexpr int generate_tone_ms = 100;
+constexpr int clear_tone_hz = 50;
+constexpr int clear_tone_ms = 200;
+
+// One generator for the whole run, seeded from the system's entropy source
+// the first time a draw needs it.
+std::mt19937_64& random_generator()
+{
+    static std::mt19937_64 generator = [] {
+        std::random_device entropy;
+        std::array<std::random_device::result_type, 8> seed_words;
+        for (auto& word : seed_words)
+            word = entropy();
+        std::seed_seq seed(seed_words.begin(), seed_words.end());
+        return std::mt19937_64(seed);
+    }();
+    return generator;
+}
+
+QString number_text(int number) { return QString::fromStdString(integer_text(number)); }
+
+} // namespace
+
+std::vector<int> draw_distinct(std::vector<int> pool, std::size_t count)
+{
+    // The first steps of a Fisher-Yates shuffle: each step takes one of the
+    // items not yet drawn, all equally likely, so the order of the draw is
+    // uniform too (unlike std::sample, which keeps the pool's order).
+    count = std::min(count, pool.size());
+    std::mt19937_64& generator = random_generator();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uniform_int_distribution<std::size_t> next(i, pool.size() - 1);
+        std::swap(pool[i], pool[next(generator)]);
+    }
+    pool.resize(count);
+    return pool;
+}
+
+LotteryPickerGUI::LotteryPickerGUI(QWidget* root) : root(root)
+{
+    apply_panel_background(root);
+    root->setWindowTitle("Zolvane Lottery Number Picker");
+    root->resize(850, 200);
+    create_widgets();
+}
+
+void LotteryPickerGUI::create_widgets()
+{
+    auto* grid = new QGridLayout(root);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    // The board stays in the top-left corner however large the window is.
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+    auto add_key = [&](const QString& text, int row, int column) {
+        auto* key = new QPushButton(text, root);
+        apply_key_style(key);
+        grid->addWidget(key, row, column);
+        return key;
+    };
+
+    for (int n = lowest_number; n <= highest_number; ++n) {
+        const int row = (n - 1) / board_columns + 1;
+        const int column = (n - 1) % board_columns + 1;
+        // Number keys have no action of their own.
+        number_keys.push_back(add_key(number_text(n), row, column));
+        num_list.push_back(n);
+        num_dict.emplace(n, std::pair(row, column));
+    }
+
+    QPushButton* generate_key = add_key("Generate", 5, 3);
+    QObject::connect(generate_key, &QPushButton::clicked, root,
+                     handler("gen_num", [this] { gen_num(); }));
+    QPushButton* clear_key = add_key("Clear", 5, 4);
+    QObject::connect(clear_key, &QPushButton::clicked, root,
+                     handler("clear_numbers", [this] { clear_numbers(); }));
+}
+
+void LotteryPickerGUI::reset_board()
+{
+    for (std::size_t i = 0; i < number_keys.size(); ++i) {
+        apply_key_style(number_keys[i]);
+        number_keys[i]->setText(number_text(static_cast<int>(i) + lowest_number));
+    }
+}
+
+void LotteryPickerGUI::mark(int number)
+{
+    QPushButton* key = number_keys.at(static_cast<std::size_t>(number - lowest_number));
+    apply_key_style(key, marked_background);
+    key->setText(number_text(number));
+}
+
+void LotteryPickerGUI::gen_num()
+{
+    reset_board();
+    play_tone(generate_tone_hz, generate_tone_ms);
+    const std::vector<int> picks = draw_distinct(num_list, numbers_drawn);
+
+    std::vector<Value> pick_values(picks.begin(), picks.end());
+    write_console_line({"Picks =", Value::list(std::move(pick_values))});
+    std::vector<std::pair<Value, Value>> entries;
+    for (const auto& [number, position] : num_dict)
+        entries.emplace_back(number, Value::pair(position.first, position.second));
+    write_console_line({"Dictionary =", Value::map(entries)});
+
+    for (int pick : picks) {
+        const auto& [row, column] = num_dict.at(pick);
+        write_console_line(
+            {"Picked number: ", pick, "\t", "Position in form: ", Value::pair(row, column)});
+        mark(pick);
+    }
+}
+
+void LotteryPickerGUI::clear_numbers()
+{
+    reset_board();
+    play_tone(clear_tone_hz, clear_tone_ms);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
+
+class QPushButton;
+class QWidget;
+
+// Draws `count` distinct items from a copy of `pool`, uniformly and in draw
+// order: every ordered sequence of distinct items is equally likely. The
+// generator behind it is seeded unpredictably once per run.
+std::vector<int> draw_distinct(std::vector<int> pool, std::size_t count);
+
+// The lottery number picker: a board of 42 number keys; "Generate" draws six
+// numbers, reports them on standard output and marks their keys, "Clear"
+// takes the marks away. Each announces itself with a tone.
+class LotteryPickerGUI {
+public:
+    explicit LotteryPickerGUI(QWidget* root);
+
+    void create_widgets();
+    void gen_num();
+    void clear_numbers();
+
+    QWidget* root;
+    // The draw pool, 1 to 42 ascending, and each number's (row, column) on
+    // the board. Filled once by create_widgets and never changed; numbers are
+    // inserted in ascending order, so the map's order is insertion order.
+    std::vector<int> num_list;
+    std::map<int, std::pair<int, int>> num_dict;
+
+private:
+    void reset_board();
+    void mark(int number);
+
+    std::vector<QPushButton*> number_keys; // the key of number n at n - 1
+};
