@@ -2,6 +2,7 @@
 
 #include "calculator.h"
 #include "handlers.h"
+#include "paintapp.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -109,7 +110,7 @@ void MainWindow::lottery_window() {}
 
 void MainWindow::graph_window() {}
 
-void MainWindow::paint_window() {}
+void MainWindow::paint_window() { open_modal<PaintApp>("PaintApp"); }
 
 void MainWindow::on_close(QWidget* window)
 {
