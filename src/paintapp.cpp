@@ -358,7 +358,12 @@ void PaintApp::save_as()
         return;
 
     // The capture follows the dialog at once: no event is handled between
-    // the two, so the window cannot change meanwhile.
+    // the two, so the window cannot change meanwhile. Without a compositor
+    // the screen still holds the closed dialog's image where it overlapped
+    // the canvas, until the window handles its exposure; so the canvas is
+    // painted onto the screen again first, from its cache. A window that
+    // lies over the canvas stays in the image, as the screen shows it.
+    canvas->repaint();
     const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
     const QSize size = canvas->sizeHint();
     const QImage image = capture(canvas, origin, size);
