@@ -117,7 +117,7 @@ void PaintCanvas::set_background(const QColor& color)
     update();
 }
 
-void PaintCanvas::add_line(const Segment& segment)
+QRect PaintCanvas::add_line(const Segment& segment)
 {
     segments.push_back(segment);
     paint_into_cache(segment);
@@ -129,6 +129,7 @@ void PaintCanvas::add_line(const Segment& segment)
                               .intersected(drawing_area());
     if (!touched.isEmpty())
         update(touched);
+    return touched;
 }
 
 void PaintCanvas::delete_all()
@@ -154,10 +155,20 @@ void PaintCanvas::rebuild_cache()
     cache.fill(fill);
     QPainter painter(&cache);
     painter.translate(-inset(), -inset());
-    for (const Segment& segment : segments) {
-        painter.setPen(
-            QPen(segment.color, segment.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawLine(segment.start, segment.end);
+    // Neighbouring items of one pen go to the painter together, in order,
+    // so a later item still covers an earlier one.
+    std::vector<QLine> run;
+    for (std::size_t first = 0; first < segments.size();) {
+        const Segment& pen = segments[first];
+        run.clear();
+        std::size_t next = first;
+        for (; next < segments.size() && segments[next].width == pen.width &&
+               segments[next].color == pen.color;
+             ++next)
+            run.emplace_back(segments[next].start, segments[next].end);
+        painter.setPen(QPen(pen.color, pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        first = next;
     }
 }
 

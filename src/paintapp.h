@@ -50,7 +50,9 @@ public:
     void set_background(const QColor& color);
     QColor background() const { return fill; }
 
-    void add_line(const Segment& segment);
+    // Adds an item and schedules the repaint of the pixels it touches;
+    // returns that rectangle (empty when the item lies off the drawing area).
+    QRect add_line(const Segment& segment);
     void delete_all();
     const std::vector<Segment>& items() const { return segments; }
 
