@@ -220,6 +220,10 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The window opens at the size its contents ask for, and the user may
+    // make it larger or smaller; when smaller, widgets are cut off, never
+    // scaled.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
 
     canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
     column->addWidget(canvas, 0, Qt::AlignTop | Qt::AlignHCenter);
