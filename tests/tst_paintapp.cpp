@@ -168,6 +168,7 @@ private slots:
     void save_data();
     void save();
     void save_cancelled();
+    void save_from_smaller_window();
     void launcher_opens_paint_tool();
 };
 
@@ -682,6 +683,31 @@ void TestPaintApp::save_cancelled()
     QCOMPARE(out, QByteArray());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(tool.window.isVisible());
+}
+
+// A window made smaller than its natural size still saves an image of the
+// canvas's requested size, and the canvas is cut off, not scaled.
+void TestPaintApp::save_from_smaller_window()
+{
+    QTemporaryDir folder;
+    PaintTool tool;
+    QVERIFY(tool.ready());
+    const QSize requested = tool.app.canvas->sizeHint();
+    tool.window.resize(300, 200);
+    QTRY_COMPARE(tool.window.size(), QSize(300, 200));
+    QVERIFY(tool.app.canvas->width() <= 300);
+    QCOMPARE(tool.app.canvas->sizeHint(), requested);
+
+    const QString path = folder.filePath("small window.png");
+    answer_save_dialog(path);
+    QByteArray out;
+    {
+        CapturedFd output(1);
+        QTest::mouseClick(tool.app.save_button, Qt::LeftButton);
+        out = output.text();
+    }
+    QCOMPARE(out, "Drawing saved to: " + path.toUtf8() + "\n");
+    QCOMPARE(QImage(path).size(), requested);
 }
 
 void TestPaintApp::launcher_opens_paint_tool()
