@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -56,6 +57,38 @@ QCursor dot_cursor(int diameter)
     painter.end();
     return QCursor(dot, diameter / 2, diameter / 2);
 }
+
+// Keeps the pen-width combo box from stepping through its entries by the
+// arrow keys or the mouse wheel, which it would report as choices: the
+// arrow keys open the list instead, and the wheel does nothing.
+class ListOnlyChoice : public QObject {
+public:
+    explicit ListOnlyChoice(QComboBox* combo) : QObject(combo), combo(combo)
+    {
+        combo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != combo)
+            return false;
+        if (event->type() == QEvent::Wheel)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                key == Qt::Key_PageDown) {
+                combo->showPopup();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QComboBox* combo;
+};
 
 // The image format that a path's extension names, or nothing.
 QByteArray format_of(const QString& path)
@@ -276,6 +309,7 @@ void PaintApp::create_pen_width_combobox()
     pen_width_combobox->setCurrentIndex(0);
     pen_width_combobox->setMinimumContentsLength(pen_width_characters);
     pen_width_combobox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    new ListOnlyChoice(pen_width_combobox);
     left_group->addWidget(pen_width_combobox, 0, Qt::AlignVCenter);
 
     QObject::connect(pen_width_combobox, &QComboBox::activated, root, [this] {

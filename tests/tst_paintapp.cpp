@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -163,6 +164,7 @@ private slots:
     void choice_from_list();
     void typed_text_does_not_act_data();
     void typed_text_does_not_act();
+    void arrows_and_wheel_do_not_step();
     void set_pen_width_clamps_dot_data();
     void set_pen_width_clamps_dot();
     void save_data();
@@ -547,6 +549,32 @@ void TestPaintApp::typed_text_does_not_act()
     const int expected = combo->itemText(target).toInt();
     QCOMPARE(tool.app.pen_width, expected);
     QCOMPARE(tool.window.cursor().pixmap().size(), QSize(expected, expected));
+}
+
+// Stepping through the entries with the arrow keys or the wheel is no
+// choice either: the arrow keys open the list, the wheel does nothing.
+void TestPaintApp::arrows_and_wheel_do_not_step()
+{
+    PaintTool tool;
+    QVERIFY(tool.ready());
+    QComboBox* combo = tool.app.pen_width_combobox;
+    QLineEdit* field = combo->lineEdit();
+    QTest::mouseClick(tool.handle(), Qt::LeftButton, {}, tool.at(field, QPoint(5, 5)));
+    QTRY_VERIFY(field->hasFocus());
+
+    const QPoint middle = combo->rect().center();
+    QWheelEvent wheel(middle, combo->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentText(), "2");
+
+    QTest::keyClick(field, Qt::Key_Down);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->currentText(), "2");
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(tool.app.pen_width, 2);
+    QVERIFY(!tool.window.testAttribute(Qt::WA_SetCursor));
 }
 
 void TestPaintApp::set_pen_width_clamps_dot_data()
