@@ -4,7 +4,6 @@
 #include "savedialog.h"
 #include "values.h"
 
-#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
@@ -28,7 +27,6 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
