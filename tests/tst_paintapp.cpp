@@ -622,6 +622,9 @@ void TestPaintApp::save_data()
                           << "drawing.jpeg" << QByteArray("jpeg");
     QTest::newRow("unknown extension") << "drawing.xyz"
                                        << "" << QByteArray();
+    // No file can be made in /proc, not even by root.
+    QTest::newRow("unwritable place") << "/proc/drawing.png"
+                                      << "" << QByteArray();
 }
 
 void TestPaintApp::save()
@@ -644,7 +647,7 @@ void TestPaintApp::save()
     QVERIFY(QTest::qWaitForWindowExposed(&tool.window));
     QCoreApplication::processEvents();
 
-    const QString path = folder.filePath(typed);
+    const QString path = QDir::isAbsolutePath(typed) ? typed : folder.filePath(typed);
     answer_save_dialog(path);
     QByteArray out, err;
     {
@@ -662,7 +665,14 @@ void TestPaintApp::save()
     if (written.isEmpty()) {
         QCOMPARE(out, QByteArray());
         QVERIFY2(err.contains("save_as"), err.constData());
+        qInfo("%s", err.trimmed().constData());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(path));
+        // The window stays usable: the pen still draws.
+        QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({10, 10}));
+        QTest::mouseMove(tool.handle(), tool.on_canvas({20, 20}));
+        QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({20, 20}));
+        QCOMPARE(app.canvas->items().size(), size_t(3));
         return;
     }
     const QString file = folder.filePath(written);
