@@ -5,6 +5,7 @@
 #include "graph.h"
 #include "handlers.h"
 #include "lottery.h"
+#include "paintapp.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -117,7 +118,7 @@ void MainWindow::lottery_window() { open_modal<LotteryPickerGUI>("LotteryPickerG
 
 void MainWindow::graph_window() { open_modal<CSVPlotterApp>("CSVPlotterApp"); }
 
-void MainWindow::paint_window() {}
+void MainWindow::paint_window() { open_modal<PaintApp>("PaintApp"); }
 
 void MainWindow::on_close(QWidget* window)
 {

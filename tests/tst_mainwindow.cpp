@@ -205,6 +205,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly_data()
     QTest::newRow("calculator") << 1 << "Zolvane Calculator" << true;
     QTest::newRow("lottery") << 2 << "Zolvane Lottery Number Picker" << true;
     QTest::newRow("plotter") << 3 << "Zolvane Data Plotter" << true;
+    QTest::newRow("paint") << 4 << "Paint Application" << true;
 }
 
 void TestMainWindow::every_tool_opens_and_closes_cleanly()

@@ -1,0 +1,440 @@
+#include "paintapp.h"
+
+#include "handlers.h"
+#include "savedialog.h"
+#include "values.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr QSize drawing_area_size(450, 300);
+constexpr QSize swatch_area_size(20, 20);
+constexpr int pen_width_characters = 5;
+constexpr int smallest_dot = 1;
+constexpr int largest_dot = 16;
+
+// A round dot pointer of the given diameter, centred on the hot spot.
+QCursor dot_cursor(int diameter)
+{
+    QPixmap dot(diameter, diameter);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    if (diameter <= 2) {
+        painter.fillRect(dot.rect(), Qt::black);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+    }
+    painter.end();
+    return QCursor(dot, diameter / 2, diameter / 2);
+}
+
+// Keeps the pen-width combo box from stepping through its entries by the
+// arrow keys or the mouse wheel, which it would report as choices: the
+// arrow keys open the list instead, and the wheel does nothing.
+class ListOnlyChoice : public QObject {
+public:
+    explicit ListOnlyChoice(QComboBox* combo) : QObject(combo), combo(combo)
+    {
+        combo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != combo)
+            return false;
+        if (event->type() == QEvent::Wheel)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                key == Qt::Key_PageDown) {
+                combo->showPopup();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QComboBox* combo;
+};
+
+// The image format that a path's extension names, or nothing.
+QByteArray format_of(const QString& path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8();
+    if (suffix.isEmpty())
+        return {};
+    const QList<QByteArray> known = QImageWriter::supportedImageFormats();
+    return known.contains(suffix) ? suffix : QByteArray();
+}
+
+// What the screen shows in the rectangle at the global position `origin`
+// with the given size, in the screen's own pixels. On platforms that offer
+// no screen capture (Wayland) the widget is rendered instead.
+QImage capture(QWidget* widget, QPoint origin, QSize size)
+{
+    if (!QGuiApplication::platformName().startsWith("wayland")) {
+        QScreen* screen = QGuiApplication::screenAt(origin);
+        if (!screen)
+            screen = widget->screen();
+        if (screen) {
+            const QPoint local = origin - screen->geometry().topLeft();
+            const QPixmap shot =
+                screen->grabWindow(0, local.x(), local.y(), size.width(), size.height());
+            if (!shot.isNull())
+                return shot.toImage();
+        }
+    }
+    QImage rendered(size, QImage::Format_RGB32);
+    rendered.fill(widget->palette().color(widget->backgroundRole()));
+    widget->render(&rendered);
+    return rendered;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PaintCanvas
+
+PaintCanvas::PaintCanvas(QSize area, const QColor& background, QWidget* parent)
+    : QWidget(parent), area(area), fill(background)
+{
+    border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    ring = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    cache = QImage(area, QImage::Format_RGB32);
+    cache.fill(fill);
+}
+
+QSize PaintCanvas::sizeHint() const { return area + QSize(2 * inset(), 2 * inset()); }
+
+QSize PaintCanvas::minimumSizeHint() const { return sizeHint(); }
+
+void PaintCanvas::set_background(const QColor& color)
+{
+    fill = color;
+    rebuild_cache();
+    update();
+}
+
+QRect PaintCanvas::add_line(const Segment& segment)
+{
+    segments.push_back(segment);
+    paint_into_cache(segment);
+    // Only the pixels the new line can touch need to reach the screen.
+    const int reach = segment.width / 2 + 2;
+    const QRect touched = QRect(segment.start, segment.end)
+                              .normalized()
+                              .adjusted(-reach, -reach, reach, reach)
+                              .intersected(drawing_area());
+    if (!touched.isEmpty())
+        update(touched);
+    return touched;
+}
+
+void PaintCanvas::delete_all()
+{
+    segments.clear();
+    segments.shrink_to_fit();
+    cache.fill(fill);
+    update(drawing_area());
+}
+
+void PaintCanvas::paint_into_cache(const Segment& segment)
+{
+    QPainter painter(&cache);
+    painter.translate(-inset(), -inset());
+    painter.setPen(QPen(segment.color, segment.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawLine(segment.start, segment.end);
+}
+
+void PaintCanvas::rebuild_cache()
+{
+    if (cache.size() != area)
+        cache = QImage(area, QImage::Format_RGB32);
+    cache.fill(fill);
+    QPainter painter(&cache);
+    painter.translate(-inset(), -inset());
+    // Neighbouring items of one pen go to the painter together, in order,
+    // so a later item still covers an earlier one.
+    std::vector<QLine> run;
+    for (std::size_t first = 0; first < segments.size();) {
+        const Segment& pen = segments[first];
+        run.clear();
+        std::size_t next = first;
+        for (; next < segments.size() && segments[next].width == pen.width &&
+               segments[next].color == pen.color;
+             ++next)
+            run.emplace_back(segments[next].start, segments[next].end);
+        painter.setPen(QPen(pen.color, pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        first = next;
+    }
+}
+
+void PaintCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect outer(QPoint(0, 0), sizeHint());
+    const QRect area_rect = drawing_area();
+    if (!area_rect.contains(event->rect())) {
+        // The focus ring takes the window's background until the canvas has
+        // keyboard focus, then the highlight colour; inside it, a sunken border.
+        const QColor ring_color =
+            hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.fillRect(outer, ring_color);
+        qDrawShadePanel(&painter, outer.adjusted(ring, ring, -ring, -ring), palette(), true,
+                        border);
+    }
+    const QRect target = event->rect().intersected(area_rect);
+    if (!target.isEmpty())
+        painter.drawImage(target, cache, target.translated(-inset(), -inset()));
+}
+
+void PaintCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit left_pressed(event->position().toPoint());
+}
+
+void PaintCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        emit left_moved(event->position().toPoint());
+}
+
+void PaintCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit left_released(event->position().toPoint());
+}
+
+// ---------------------------------------------------------------------------
+// PaintApp
+
+PaintApp::PaintApp(QWidget* root) : root(root)
+{
+    root->setWindowTitle("Paint Application");
+
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The window opens at the size its contents ask for, and the user may
+    // make it larger or smaller; when smaller, widgets are cut off, never
+    // scaled.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+
+    canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
+    column->addWidget(canvas, 0, Qt::AlignTop | Qt::AlignHCenter);
+
+    // The control row: a group packed from the left edge, a group packed
+    // from the right edge, and all free width between the two.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    left_group = new QHBoxLayout;
+    left_group->setSpacing(0);
+    right_group = new QHBoxLayout;
+    right_group->setSpacing(0);
+    row->addLayout(left_group);
+    row->addStretch(1);
+    row->addLayout(right_group);
+    column->addLayout(row, 1);
+
+    create_pen_width_combobox();
+    create_action_buttons();
+    create_color_swatch();
+
+    QObject::connect(canvas, &PaintCanvas::left_pressed, root, [this](QPoint position) {
+        run_handler("start_drawing", [&] { start_drawing(position); });
+    });
+    QObject::connect(canvas, &PaintCanvas::left_released, root, [this](QPoint position) {
+        run_handler("stop_drawing", [&] { stop_drawing(position); });
+    });
+    QObject::connect(canvas, &PaintCanvas::left_moved, root,
+                     [this](QPoint position) { run_handler("draw", [&] { draw(position); }); });
+}
+
+void PaintApp::create_pen_width_combobox()
+{
+    pen_width_label = new QLabel("Pen Width", root);
+    left_group->addWidget(pen_width_label, 0, Qt::AlignVCenter);
+
+    pen_width_combobox = new QComboBox(root);
+    // The field is made here so that our handler of its finished edits runs
+    // before the combo box's own, which reports typed text matching an entry
+    // as a choice.
+    auto* field = new QLineEdit(pen_width_combobox);
+    QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = true; });
+    pen_width_combobox->setLineEdit(field);
+    QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = false; });
+    // No inline completion ("1" would become "10"), and typed text never
+    // becomes an entry of the list.
+    pen_width_combobox->setCompleter(nullptr);
+    pen_width_combobox->setInsertPolicy(QComboBox::NoInsert);
+    pen_width_combobox->addItems({"2", "4", "6", "8", "10"});
+    pen_width_combobox->setCurrentIndex(0);
+    pen_width_combobox->setMinimumContentsLength(pen_width_characters);
+    pen_width_combobox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    new ListOnlyChoice(pen_width_combobox);
+    left_group->addWidget(pen_width_combobox, 0, Qt::AlignVCenter);
+
+    QObject::connect(pen_width_combobox, &QComboBox::activated, root, [this] {
+        if (typed_commit)
+            return;
+        run_handler("select_pen_width", [this] { select_pen_width(); });
+    });
+}
+
+void PaintApp::create_action_buttons()
+{
+    auto add_button = [this](const char* text, QHBoxLayout* group) {
+        auto* button = new QPushButton(text, root);
+        group->addWidget(button, 0, Qt::AlignVCenter);
+        return button;
+    };
+    color_button = add_button("Pick Color", left_group);
+    erase_button = add_button("Erase", left_group);
+    clear_button = add_button("Clear", left_group);
+    save_button = add_button("Save As", right_group);
+
+    QObject::connect(color_button, &QPushButton::clicked, root,
+                     handler("pick_color", [this] { pick_color(); }));
+    QObject::connect(erase_button, &QPushButton::clicked, root,
+                     handler("change_color", [this] { change_color("white"); }));
+    QObject::connect(clear_button, &QPushButton::clicked, root,
+                     handler("clear_canvas", [this] { clear_canvas(); }));
+    QObject::connect(save_button, &QPushButton::clicked, root,
+                     handler("save_as", [this] { save_as(); }));
+}
+
+void PaintApp::create_color_swatch()
+{
+    color_swatch_label = new QLabel("Color Swatch:", root);
+    left_group->addWidget(color_swatch_label, 0, Qt::AlignVCenter);
+    color_swatch_canvas = new PaintCanvas(swatch_area_size, QColor(pen_color), root);
+    left_group->addWidget(color_swatch_canvas, 0, Qt::AlignVCenter);
+}
+
+void PaintApp::start_drawing(const QPoint& event)
+{
+    drawing = true;
+    last_x = event.x();
+    last_y = event.y();
+}
+
+void PaintApp::stop_drawing(const QPoint&) { drawing = false; }
+
+void PaintApp::draw(const QPoint& event)
+{
+    if (!drawing || !last_x || !last_y)
+        return;
+    canvas->add_line({QPoint(*last_x, *last_y), event, QColor(pen_color), pen_width});
+    last_x = event.x();
+    last_y = event.y();
+}
+
+void PaintApp::change_color(const QString& new_color)
+{
+    pen_color = new_color;
+    update_color_swatch();
+}
+
+void PaintApp::pick_color()
+{
+    const QColor chosen = QColorDialog::getColor(QColor(pen_color));
+    if (!chosen.isValid())
+        return;
+    pen_color = chosen.name();
+    update_color_swatch();
+}
+
+void PaintApp::select_pen_width()
+{
+    bool converted = false;
+    const int selected_width = pen_width_combobox->currentText().trimmed().toInt(&converted);
+    if (!converted)
+        throw std::runtime_error("pen width is not a whole number: " +
+                                 pen_width_combobox->currentText().toStdString());
+    set_pen_width(selected_width);
+}
+
+void PaintApp::set_pen_width(int width)
+{
+    pen_width = width;
+    update_cursor();
+}
+
+void PaintApp::clear_canvas() { canvas->delete_all(); }
+
+void PaintApp::save_as()
+{
+    const QString file_path = ask_png_save_path();
+    if (file_path.isEmpty())
+        return;
+
+    // The capture follows the dialog at once: no event is handled between
+    // the two, so the window cannot change meanwhile. Without a compositor
+    // the screen still holds the closed dialog's image where it overlapped
+    // the canvas, until the window handles its exposure; so the canvas is
+    // painted onto the screen again first, from its cache. A window that
+    // lies over the canvas stays in the image, as the screen shows it.
+    canvas->repaint();
+    const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
+    const QSize size = canvas->sizeHint();
+    const QImage image = capture(canvas, origin, size);
+    if (image.isNull())
+        throw std::runtime_error("the screen could not be captured");
+
+    const QByteArray format = format_of(file_path);
+    if (format.isEmpty())
+        throw std::runtime_error("no image format for the file name " + file_path.toStdString());
+    const bool existed = QFile::exists(file_path);
+    QImageWriter writer(file_path, format);
+    if (!writer.write(image)) {
+        if (!existed)
+            QFile::remove(file_path);
+        throw std::runtime_error("cannot write " + file_path.toStdString() + ": " +
+                                 writer.errorString().toStdString());
+    }
+    write_console_line({"Drawing saved to: " + file_path.toStdString()});
+}
+
+void PaintApp::update_color_swatch() { color_swatch_canvas->set_background(QColor(pen_color)); }
+
+void PaintApp::update_cursor()
+{
+    const int cursor_size = std::clamp(pen_width, smallest_dot, largest_dot);
+    root->setCursor(dot_cursor(cursor_size));
+}
