@@ -3,6 +3,8 @@
 // Shared by the lottery and tone tests: capturing what a file descriptor
 // receives, pointing ALSA at a configuration, and finding the board's keys.
 
+#include "support.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -15,47 +17,6 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-// Everything written to `fd` between construction and text() lands in a
-// temporary file instead; text() restores the descriptor and returns it.
-class FdCapture {
-public:
-    explicit FdCapture(int fd) : fd(fd), file(std::tmpfile())
-    {
-        std::fflush(nullptr);
-        saved = ::dup(fd);
-        ::dup2(::fileno(file), fd);
-    }
-    FdCapture(const FdCapture&) = delete;
-    FdCapture& operator=(const FdCapture&) = delete;
-    ~FdCapture()
-    {
-        text();
-        std::fclose(file);
-    }
-
-    std::string text()
-    {
-        if (saved >= 0) {
-            std::fflush(nullptr);
-            ::dup2(saved, fd);
-            ::close(saved);
-            saved = -1;
-        }
-        std::string out;
-        std::rewind(file);
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            out.append(buffer, n);
-        return out;
-    }
-
-private:
-    int fd;
-    std::FILE* file;
-    int saved = -1;
-};
 
 // Makes ALSA read only `config` from now on: its library re-reads the
 // configuration when the path changes.

@@ -1,5 +1,6 @@
 #include "form.h"
 #include "mainwindow.h"
+#include "support.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -23,46 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Captures what is written to a file descriptor while it lives.
-class DescriptorCapture {
-public:
-    explicit DescriptorCapture(int fd = STDOUT_FILENO) : fd(fd)
-    {
-        file.open();
-        saved = ::dup(fd);
-        ::dup2(file.handle(), fd);
-    }
-    ~DescriptorCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        file.seek(0);
-        return file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (saved >= 0) {
-            ::dup2(saved, fd);
-            ::close(saved);
-            saved = -1;
-        }
-    }
-    int fd;
-    int saved = -1;
-    QTemporaryFile file;
-};
-
-// Clicks a widget the way the window system delivers a click, so that the
-// toolkit's modality blocking applies as it does for a real user.
-void click_through_window(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      widget->mapTo(window, widget->rect().center()));
-}
 
 // Types a text key by key; a line break is the Return key. Characters that
 // have no key of their own arrive as the text of a key press, as an input
@@ -127,7 +88,7 @@ struct Form {
     QAbstractButton* button(const char* name) { return child<QAbstractButton>(&window, name); }
     QByteArray press_submit()
     {
-        DescriptorCapture capture;
+        FdCapture capture;
         QTest::mouseClick(button("submit"), Qt::LeftButton);
         return capture.text();
     }
@@ -624,7 +585,7 @@ void TestForm::forms_from_the_launcher_are_independent()
         QCOMPARE(child<QLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
 
     {
-        DescriptorCapture capture;
+        FdCapture capture;
         for (int i = 2; i >= 0; --i)
             click_through_window(child<QAbstractButton>(windows[i], "submit"));
         const QList<QByteArray> lines = capture.text().split('\n');
@@ -645,7 +606,7 @@ void TestForm::forms_from_the_launcher_are_independent()
     closed->close();
     QTRY_VERIFY(closed.isNull());
     QCOMPARE(form_windows(launcher.root).size(), 3);
-    DescriptorCapture capture;
+    FdCapture capture;
     click_through_window(child<QAbstractButton>(windows[2], "submit"));
     QVERIFY(capture.text().startsWith("Full Name:  Person 2\n"));
 }
@@ -673,7 +634,7 @@ void TestForm::modal_tool_blocks_form_windows()
     QVERIFY(QTest::qWaitForWindowExposed(calculator));
 
     {
-        DescriptorCapture capture;
+        FdCapture capture;
         for (QWidget* widget : {static_cast<QWidget*>(name), static_cast<QWidget*>(male),
                                 static_cast<QWidget*>(english), static_cast<QWidget*>(country),
                                 static_cast<QWidget*>(submit)})
@@ -701,7 +662,7 @@ void TestForm::modal_tool_blocks_form_windows()
     QTRY_VERIFY(country->view()->isVisible());
     country->hidePopup();
     QTRY_VERIFY(!country->view()->isVisible());
-    DescriptorCapture capture;
+    FdCapture capture;
     click_through_window(submit);
     QCOMPARE(capture.text(), QByteArray("Full Name:  Held\nEmail:  held@x.org\nMobile:  \n"
                                         "Gender:  Male\tCountry:  Lebanon\n"

@@ -3,6 +3,7 @@
 
 #include "graph.h"
 #include "mainwindow.h"
+#include "support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,26 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs `action` with one file descriptor (1 = standard output, 2 = standard
-// error) sent to a temporary file, and returns what was written there.
-QByteArray capture_fd(int fd, const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        qFatal("cannot create a temporary file");
-    std::fflush(nullptr);
-    const int saved = ::dup(fd);
-    ::dup2(file.handle(), fd);
-    action();
-    std::fflush(nullptr);
-    ::dup2(saved, fd);
-    ::close(saved);
-    file.seek(0);
-    return file.readAll();
-}
-
-QByteArray capture_stdout(const std::function<void()>& action) { return capture_fd(1, action); }
 
 struct BoxSeen {
     QString title;

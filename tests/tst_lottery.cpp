@@ -119,7 +119,7 @@ struct Board {
             return "no key " + text.toStdString();
         FdCapture out(STDOUT_FILENO);
         QTest::mouseClick(button, Qt::LeftButton);
-        return out.text();
+        return out.text().toStdString();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "calculator.h"
 #include "handlers.h"
 #include "mainwindow.h"
+#include "support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,15 +17,6 @@
 
 namespace {
 
-// Clicks a widget the way the window system delivers a click, so that the
-// toolkit's modality blocking applies as it does for a real user.
-void click_through_window(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      widget->mapTo(window, widget->rect().center()));
-}
-
 QList<QWidget*> tool_windows(QWidget* root)
 {
     QList<QWidget*> windows;
@@ -33,37 +25,6 @@ QList<QWidget*> tool_windows(QWidget* root)
             windows << widget;
     return windows;
 }
-
-// Captures what is written to a file descriptor while it lives.
-class DescriptorCapture {
-public:
-    explicit DescriptorCapture(int fd) : fd(fd)
-    {
-        file.open();
-        saved = ::dup(fd);
-        ::dup2(file.handle(), fd);
-    }
-    ~DescriptorCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        file.seek(0);
-        return file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (saved >= 0) {
-            ::dup2(saved, fd);
-            ::close(saved);
-            saved = -1;
-        }
-    }
-    int fd;
-    int saved = -1;
-    QTemporaryFile file;
-};
 
 struct Launcher {
     Launcher() : root(new QWidget), main_window(root)
@@ -246,7 +207,7 @@ void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    DescriptorCapture errors(STDERR_FILENO);
+    FdCapture errors(STDERR_FILENO);
     QTest::mouseClick(failing, Qt::LeftButton);
     QTest::mouseClick(failing, Qt::LeftButton);
     const QByteArray report = errors.text();

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "paintapp.h"
+#include "support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -45,45 +46,6 @@ struct PaintTool {
     QWindow* handle() { return window.windowHandle(); }
     QPoint at(QWidget* widget, QPoint position) { return widget->mapTo(&window, position); }
     QPoint on_canvas(QPoint position) { return at(app.canvas, position); }
-};
-
-// Collects what one file descriptor (standard output or error) receives
-// while it lives.
-class CapturedFd {
-public:
-    explicit CapturedFd(int fd) : fd(fd)
-    {
-        std::fflush(nullptr);
-        file = std::tmpfile();
-        saved = ::dup(fd);
-        ::dup2(::fileno(file), fd);
-    }
-    ~CapturedFd() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        std::rewind(file);
-        QByteArray data;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            data.append(buffer, static_cast<qsizetype>(n));
-        return data;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(nullptr);
-        ::dup2(saved, fd);
-        ::close(saved);
-        saved = -1;
-    }
-    int fd;
-    int saved = -1;
-    std::FILE* file = nullptr;
 };
 
 // Runs `act` on the first visible top-level widget of type Dialog as soon as
@@ -651,8 +613,8 @@ void TestPaintApp::save()
     answer_save_dialog(path);
     QByteArray out, err;
     {
-        CapturedFd error(2);
-        CapturedFd output(1);
+        FdCapture error(2);
+        FdCapture output(1);
         QTest::mouseClick(app.save_button, Qt::LeftButton);
         out = output.text();
         err = error.text();
@@ -714,7 +676,7 @@ void TestPaintApp::save_cancelled()
     answer_save_dialog(QString());
     QByteArray out;
     {
-        CapturedFd output(1);
+        FdCapture output(1);
         QTest::mouseClick(tool.app.save_button, Qt::LeftButton);
         out = output.text();
     }
@@ -740,7 +702,7 @@ void TestPaintApp::save_from_smaller_window()
     answer_save_dialog(path);
     QByteArray out;
     {
-        CapturedFd output(1);
+        FdCapture output(1);
         QTest::mouseClick(tool.app.save_button, Qt::LeftButton);
         out = output.text();
     }

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
         FdCapture err(STDERR_FILENO);
         const auto first = time_of([] { play_tone(440, 120); });
-        const std::string after_first = err.text();
+        const std::string after_first = err.text().toStdString();
         // Only ever a lower bound: the silent tone may not end early.
         QVERIFY2(first >= std::chrono::milliseconds(120),
                  qPrintable(QString::number(first.count())));
@@ -71,7 +71,7 @@ private slots:
         FdCapture err_again(STDERR_FILENO);
         const auto second = time_of([] { play_tone(440, 60); });
         QVERIFY(second >= std::chrono::milliseconds(60));
-        QCOMPARE(err_again.text(), std::string());
+        QCOMPARE(err_again.text().toStdString(), std::string());
     }
 
     void draw_goes_on_without_output()
@@ -84,13 +84,13 @@ private slots:
         FdCapture out(STDOUT_FILENO);
         FdCapture err(STDERR_FILENO);
         QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        const std::string written = out.text();
+        const std::string written = out.text().toStdString();
         QCOMPARE(count_lines(written), 8);
         QVERIFY(written.rfind("Picks = [", 0) == 0);
         QCOMPARE(marked_keys(&window), 6);
         QTest::mouseClick(key_with_text(&window, "Clear"), Qt::LeftButton);
         QCOMPARE(marked_keys(&window), 0);
-        QCOMPARE(err.text(), std::string());
+        QCOMPARE(err.text().toStdString(), std::string());
     }
 
     void failing_output_throws()
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("failing.conf"), failing_output_config));
         FdCapture err(STDERR_FILENO);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, play_tone(150, 100));
-        QCOMPARE(err.text(), std::string()); // ALSA itself says nothing
+        QCOMPARE(err.text().toStdString(), std::string()); // ALSA itself says nothing
     }
 
     // A failed tone stops the action after the reset: nothing is drawn,
@@ -120,8 +120,8 @@ private slots:
         FdCapture out(STDOUT_FILENO);
         FdCapture err(STDERR_FILENO);
         QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        const std::string reported = err.text();
-        QCOMPARE(out.text(), std::string());
+        const std::string reported = err.text().toStdString();
+        QCOMPARE(out.text().toStdString(), std::string());
         QCOMPARE(marked_keys(&window), 0);
         QCOMPARE(count_lines(reported), 1);
         QVERIFY2(reported.rfind("Exception in handler gen_num: tone: ", 0) == 0, reported.c_str());
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
         FdCapture out_again(STDOUT_FILENO);
         QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        QCOMPARE(count_lines(out_again.text()), 8);
+        QCOMPARE(count_lines(out_again.text().toStdString()), 8);
         QCOMPARE(marked_keys(&window), 6);
     }
 };
