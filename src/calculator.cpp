@@ -1,5 +1,6 @@
 #include "calculator.h"
 
+#include "evaluator.h"
 #include "handlers.h"
 #include "keystyle.h"
 
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -40,13 +43,15 @@ void CalculatorGUI::create_widgets()
     QFont font("Arial", 12);
     font.setBold(true);
     expression_field->setFont(font);
+    // Results are shown in full: an integer may have a million digits.
+    expression_field->setMaxLength(std::numeric_limits<int>::max());
     const QFontMetrics metrics(font);
     QStyleOptionFrame frame;
     frame.initFrom(expression_field);
-    const int frame_width = 2 * expression_field->style()->pixelMetric(
-                                    QStyle::PM_DefaultFrameWidth, &frame, expression_field);
-    expression_field->setFixedWidth(display_characters * metrics.averageCharWidth() +
-                                    frame_width + 2 * display_padding);
+    const int frame_width = 2 * expression_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &frame, expression_field);
+    expression_field->setFixedWidth(display_characters * metrics.averageCharWidth() + frame_width +
+                                    2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
@@ -104,5 +109,6 @@ void CalculatorGUI::clear_last()
 
 void CalculatorGUI::equal_press()
 {
-    // Evaluation is added with the evaluator; until then the text stays.
+    const std::optional<Number> outcome = evaluate_expression(expression().toStdString());
+    set_expression(QString::fromStdString(outcome_text(outcome)));
 }
