@@ -340,6 +340,8 @@ private:
 // which would round past the largest finite double.
 std::optional<double> integer_to_real(const Integer& integer)
 {
+    if (bit_size(integer) > 1024)
+        return std::nullopt; // at least 2^1024
     DoubleRounding rounding;
     const double real = rounding.round(integer, 0);
     if (std::isinf(real))
@@ -359,6 +361,11 @@ std::optional<double> integer_quotient(const Integer& a, const Integer& b)
     // (or fewer, for a subnormal) gives the correctly rounded exact quotient.
     const long a_bits = static_cast<long>(bit_size(a));
     const long b_bits = static_cast<long>(bit_size(b));
+    // 2^(a_bits-1) <= |a| < 2^a_bits, likewise b: far apart sizes decide at once.
+    if (a_bits - b_bits >= 1025)
+        return std::nullopt; // above 2^1024
+    if (b_bits - a_bits >= 1077)
+        return negative ? -0.0 : 0.0; // below a quarter of the smallest subnormal
     const long shift = std::max(0L, b_bits - a_bits + 66);
     Integer numerator = abs(a);
     mpz_mul_2exp(numerator.get_mpz_t(), numerator.get_mpz_t(), static_cast<mp_bitcnt_t>(shift));
@@ -688,7 +695,7 @@ private:
         // A power of a power of two is a shift; any other base costs repeated
         // squaring.
         const bool power_of_two = mpz_scan1(a.get_mpz_t(), 0) == bit_size(a) - 1;
-        if (!charge(power_of_two ? size : size * (1 + 8 * std::log2(size + 1))))
+        if (!charge(size * (power_of_two ? 4 : 1 + 8 * std::log2(size + 1))))
             return false;
         mpz_pow_ui(a.get_mpz_t(), a.get_mpz_t(), exponent);
         return within_bound(a);
