@@ -326,6 +326,9 @@ void TestEvaluator::outcome_data()
         "9007199254740994.0");
     row("smallest subnormal quotient", "1 / 2 ** 1074", "5e-324");
     row("subnormal quotient rounds", "1 / (3 * 2 ** 1070)", "2.5e-323");
+    // Rounding first to 53 bits would make this a tie, and the tie would go up.
+    row("subnormal quotient rounded once", "(3 * 2 ** 59 - 1) / 2 ** 1134", "5e-324");
+    row("subnormal quotient just above a tie", "(3 * 2 ** 59 + 1) / 2 ** 1134", "1e-323");
     row("half the smallest subnormal is zero", "1 / 2 ** 1075", "0.0");
     row("above half the smallest subnormal", "3 / 2 ** 1076", "5e-324");
     row("negative quotient underflows to negative zero", "-1 / 2 ** 1075", "-0.0");
