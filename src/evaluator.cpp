@@ -473,8 +473,8 @@ std::optional<double> real_power(double x, double y)
     return negate ? -result : result;
 }
 
-// Python-style floor division of reals: the quotient rounded toward minus
-// infinity, computed from the exact remainder.
+// Floor division of reals: the quotient rounded toward minus infinity,
+// computed from the exact remainder so that it stays right near whole values.
 double real_floor_div(double a, double b)
 {
     const double remainder = std::fmod(a, b);
@@ -534,21 +534,21 @@ private:
         return true;
     }
 
-    bool integer_literal(std::string_view text)
+    bool integer_literal(std::string_view digits)
     {
         Integer value;
-        if (text.size() <= 18) {
+        if (digits.size() <= 18) {
             long small = 0;
-            std::from_chars(text.data(), text.data() + text.size(), small);
+            std::from_chars(digits.data(), digits.data() + digits.size(), small);
             value = small;
-        } else if (text.find_first_not_of('0') != std::string_view::npos) {
+        } else if (digits.find_first_not_of('0') != std::string_view::npos) {
             // log2(10) < 3.33; a literal that cannot fit is refused unread.
-            if (static_cast<double>(text.size() - 1) * 3.32 > max_integer_bits)
+            if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
                 return false;
-            const double size = limbs(static_cast<std::size_t>(text.size() * 3.33));
+            const double size = limbs(static_cast<std::size_t>(digits.size() * 3.33));
             if (!charge(size * (2 + 30 * std::log2(size))))
                 return false;
-            value.set_str(std::string(text), 10);
+            value.set_str(std::string(digits), 10);
             if (!within_bound(value))
                 return false;
         }
