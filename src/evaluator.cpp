@@ -542,7 +542,8 @@ private:
             std::from_chars(digits.data(), digits.data() + digits.size(), small);
             value = small;
         } else if (digits.find_first_not_of('0') != std::string_view::npos) {
-            // log2(10) < 3.33; a literal that cannot fit is refused unread.
+            // n digits hold more than (n - 1) * 3.32 bits: a literal that
+            // cannot fit is refused unread.
             if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
                 return false;
             const double size = limbs(static_cast<std::size_t>(digits.size() * 3.33));
