@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -21,10 +22,10 @@ std::string repeated(const std::string& part, int times)
     return out;
 }
 
-std::string sum_of_ones()
+std::string sum_of_ones(std::size_t bytes = 1'000'000)
 {
     std::string text = "1";
-    while (text.size() < 1'000'000)
+    while (text.size() < bytes)
         text += "+1";
     return text;
 }
@@ -77,6 +78,15 @@ void press_equal_and_paint(benchmark::State& state, const std::string& text)
     state.counters["shown_chars"] = static_cast<double>(calc.expression().size());
 }
 
+// Sums of ones of a growing length: the time grows with the length alone.
+void sum_of_length(benchmark::State& state)
+{
+    const std::string text = sum_of_ones(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate_expression(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
 // The largest results: one million digits, and the largest integer allowed.
@@ -88,7 +98,7 @@ BENCHMARK_CAPTURE(press_equal_and_paint, paint_two_to_3321928, std::string("2 **
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(press_equal, display_largest_power_of_three, std::string("3 ** 2208000"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(press_equal, display_million_digit_literal, std::string(1'000'000, '7'))
+BENCHMARK_CAPTURE(evaluate, million_digit_literal, std::string(1'000'000, '7'))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(evaluate, product_of_large_integers,
                   std::string("(3 ** 1000000) * (3 ** 1000000)"))
@@ -116,6 +126,10 @@ BENCHMARK_CAPTURE(evaluate, repeated_small_products, repeated("3*", 300000) + "3
 
 // A megabyte of text, and nesting far beyond the bound.
 BENCHMARK_CAPTURE(evaluate, megabyte_sum, sum_of_ones())->Unit(benchmark::kMillisecond);
+BENCHMARK(sum_of_length)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 22)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(press_equal, display_megabyte_sum, sum_of_ones())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(evaluate, nested_parentheses_100000,
                   repeated("(", 100000) + "1" + repeated(")", 100000))
