@@ -334,6 +334,10 @@ void TestEvaluator::outcome_data()
     row("above half the smallest subnormal", "3 / 2 ** 1076", "5e-324");
     row("negative quotient underflows to negative zero", "-1 / 2 ** 1075", "-0.0");
     row("quotient of a huge divisor", "1 / 10 ** 1000", "0.0");
+    row("quotient of far apart sizes, in range", "2 ** 2047 / (2 ** 1024 - 1)",
+        "8.98846567431158e+307");
+    row("quotient of far apart sizes, overflowing", "2 ** 2047 / 2 ** 1023", error);
+    row("tiny quotient of far apart sizes", "(2 ** 4 - 1) / 2 ** 1078", "5e-324");
 
     // Bounds.
     row("power tower of nines", "9 ** 9 ** 9", error);
