@@ -1,5 +1,6 @@
 #include "calculator.h"
 
+#include "evaluator.h"
 #include "handlers.h"
 #include "keystyle.h"
 
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -39,7 +42,12 @@ void CalculatorGUI::create_widgets()
     expression_field = new QLineEdit(root);
     QFont font("Arial", 12);
     font.setBold(true);
+    // Latin text needs no shaping; without it the display takes and paints
+    // a result of a million digits in about half the time.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     expression_field->setFont(font);
+    // Results are shown in full: an integer may have a million digits.
+    expression_field->setMaxLength(std::numeric_limits<int>::max());
     const QFontMetrics metrics(font);
     QStyleOptionFrame frame;
     frame.initFrom(expression_field);
@@ -104,5 +112,6 @@ void CalculatorGUI::clear_last()
 
 void CalculatorGUI::equal_press()
 {
-    // Evaluation is added with the evaluator; until then the text stays.
+    const std::optional<Number> outcome = evaluate_expression(expression().toStdString());
+    set_expression(QString::fromStdString(outcome_text(outcome)));
 }

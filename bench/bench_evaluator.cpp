@@ -1,0 +1,155 @@
+// Speed of the calculator's evaluator at its bounds: the largest results,
+// texts refused by a bound, a megabyte of text, and deep nesting. Run:
+//   build/bench/bench_evaluator
+#include "calculator.h"
+#include "evaluator.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::string repeated(const std::string& part, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+std::string sum_of_ones(std::size_t bytes = 1'000'000)
+{
+    std::string text = "1";
+    while (text.size() < bytes)
+        text += "+1";
+    return text;
+}
+
+// Evaluates the text and writes the outcome as the display would show it.
+void evaluate(benchmark::State& state, const std::string& text)
+{
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const std::string out = outcome_text(evaluate_expression(text));
+        shown = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+    state.counters["shown_chars"] = static_cast<double>(shown);
+}
+
+// The whole " = " of a real calculator window: evaluation, text, display.
+void press_equal(benchmark::State& state, const std::string& text)
+{
+    QWidget window(nullptr, Qt::Window);
+    CalculatorGUI calc(&window);
+    window.show();
+    const QString expression = QString::fromStdString(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        calc.set_expression(expression);
+        state.ResumeTiming();
+        calc.equal_press();
+    }
+    state.counters["shown_chars"] = static_cast<double>(calc.expression().size());
+}
+
+// As press_equal, and until the window has painted the new text.
+void press_equal_and_paint(benchmark::State& state, const std::string& text)
+{
+    QWidget window(nullptr, Qt::Window);
+    CalculatorGUI calc(&window);
+    window.show();
+    QApplication::processEvents();
+    const QString expression = QString::fromStdString(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        calc.set_expression(expression);
+        window.repaint();
+        state.ResumeTiming();
+        calc.equal_press();
+        window.repaint();
+    }
+    state.counters["shown_chars"] = static_cast<double>(calc.expression().size());
+}
+
+// Sums of ones of a growing length: the time grows with the length alone.
+void sum_of_length(benchmark::State& state)
+{
+    const std::string text = sum_of_ones(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate_expression(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+} // namespace
+
+// The largest results: one million digits, and the largest integer allowed.
+BENCHMARK_CAPTURE(evaluate, two_to_3321928, std::string("2 ** 3321928"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(press_equal, display_two_to_3321928, std::string("2 ** 3321928"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(press_equal_and_paint, paint_two_to_3321928, std::string("2 ** 3321928"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(press_equal, display_largest_power_of_three, std::string("3 ** 2208000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, million_digit_literal, std::string(1'000'000, '7'))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, product_of_large_integers,
+                  std::string("(3 ** 1000000) * (3 ** 1000000)"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, floor_division_of_large_integers,
+                  std::string("(3 ** 2000000) // (3 ** 1000000)"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, quotient_of_large_integers,
+                  std::string("(3 ** 2000000) / (3 ** 1999999)"))
+    ->Unit(benchmark::kMillisecond);
+
+// Refused by a bound.
+BENCHMARK_CAPTURE(evaluate, nine_to_nine_to_nine, std::string("9 ** 9 ** 9"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, ten_to_ten_to_ten, std::string("10 ** 10 ** 10"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, tower_of_twos, std::string("2 ** 2 ** 2 ** 2 ** 2 ** 2"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, product_beyond_bound, std::string("(2 ** 1800000) * (2 ** 1800000)"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, many_large_powers, repeated("7 ** 1000000 + ", 300) + "1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, repeated_small_products, repeated("3*", 300000) + "3")
+    ->Unit(benchmark::kMillisecond);
+
+// A megabyte of text, and nesting far beyond the bound.
+BENCHMARK_CAPTURE(evaluate, megabyte_sum, sum_of_ones())->Unit(benchmark::kMillisecond);
+BENCHMARK(sum_of_length)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 22)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(press_equal, display_megabyte_sum, sum_of_ones())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, nested_parentheses_100000,
+                  repeated("(", 100000) + "1" + repeated(")", 100000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, signs_100000, repeated("-", 100000) + "1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluate, nested_parentheses_at_bound,
+                  repeated("(", evaluator_bounds::max_nesting - 1) + "1" +
+                      repeated(")", evaluator_bounds::max_nesting - 1))
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "values.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Text forms of values and the console lines built from them. Console lines
+// are read back from fd 1 exactly as a terminal, file or pipe would get them.
+class TestValues : public QObject {
+    Q_OBJECT
+private slots:
+    void value_text_data();
+    void value_text();
+    void console_line_data();
+    void console_line();
+    void closed_pipe_fails_the_write();
+    void no_standard_output_drops_lines();
+    void reader_gone_fails_only_the_handler();
+    void lines_reach_a_pipe_at_once();
+};
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    Value value;
+    const char* text;
+};
+
+const std::vector<TextCase>& text_cases()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    volatile double zero = 0.0;
+    const double default_nan = zero / zero; // sign bit set on x86
+    static const std::vector<TextCase> cases = {
+        {"integer", 12, "12"},
+        {"negative integer", -3, "-3"},
+        {"integer zero", 0, "0"},
+        {"ten to the twenty", Integer("100000000000000000000"), "100000000000000000000"},
+        {"huge negative integer", Integer("-123456789012345678901234567890"),
+         "-123456789012345678901234567890"},
+        {"whole real", 2.0, "2.0"},
+        {"hundred", 100.0, "100.0"},
+        {"real with fraction", 2.5, "2.5"},
+        {"fraction after four digits", 1234.5, "1234.5"},
+        {"shortest digits, not rounded", 0.1 + 0.2, "0.30000000000000004"},
+        {"smallest fixed exponent", 0.0001, "0.0001"},
+        {"just below the fixed range", 0.00009999, "9.999e-05"},
+        {"first exponent form", 0.00001, "1e-05"},
+        {"exponent form with digits", 0.000015, "1.5e-05"},
+        {"fixed with e of 15", 1234567890123456.8, "1234567890123456.8"},
+        {"largest fixed whole", 9007199254740992.0, "9007199254740992.0"},
+        {"ten to the fifteen", 1e15, "1000000000000000.0"},
+        {"ten to the sixteen", 1e16, "1e+16"},
+        {"sixteen with digits", 18014398509481984.0, "1.8014398509481984e+16"},
+        {"three-digit exponent", 1e100, "1e+100"},
+        {"largest double", 1.7976931348623157e308, "1.7976931348623157e+308"},
+        {"smallest subnormal", 5e-324, "5e-324"},
+        {"negative real", -1.5, "-1.5"},
+        {"negative exponent form", -0.00001, "-1e-05"},
+        {"negative tiny fixed", -0.00012, "-0.00012"},
+        {"zero", 0.0, "0.0"},
+        {"negative zero", -0.0, "-0.0"},
+        {"infinity", inf, "inf"},
+        {"negative infinity", -inf, "-inf"},
+        {"nan", nan, "nan"},
+        {"nan with sign bit", std::copysign(nan, -1.0), "nan"},
+        {"nan of zero by zero", default_nan, "nan"},
+        {"text unchanged", "a \"quoted\"\ttext", "a \"quoted\"\ttext"},
+        {"empty text", "", ""},
+        {"list of integers", Value::list({17, 3, 42, 8, 25, 31}), "[17, 3, 42, 8, 25, 31]"},
+        {"list of reals", Value::list({1.0, 2.5, inf, std::copysign(nan, -1.0), -0.0}),
+         "[1.0, 2.5, inf, nan, -0.0]"},
+        {"one-item list", Value::list({5}), "[5]"},
+        {"empty list", Value::list({}), "[]"},
+        {"nested lists", Value::list({Value::list({1, 2}), Value::list({}), Value::list({3.5})}),
+         "[[1, 2], [], [3.5]]"},
+        {"list of pairs", Value::list({Value::pair(1, 2), Value::pair(3, 4)}), "[(1, 2), (3, 4)]"},
+        {"pair", Value::pair(2, 7), "(2, 7)"},
+        {"pair of reals", Value::pair(0.5, -0.0), "(0.5, -0.0)"},
+        {"map", Value::map({{1, Value::pair(1, 1)}, {2, Value::pair(1, 2)}}),
+         "{1: (1, 1), 2: (1, 2)}"},
+        {"map keeps insertion order", Value::map({{3, 1}, {1, 2}, {2, 3}}), "{3: 1, 1: 2, 2: 3}"},
+        {"empty map", Value::map({}), "{}"},
+    };
+    return cases;
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<Value> items;
+    std::string end;
+    std::string written;
+};
+
+const std::vector<LineCase>& line_cases()
+{
+    static const std::vector<LineCase> cases = {
+        {"text and list",
+         {"Picks =", Value::list({17, 3, 42, 8, 25, 31})},
+         "\n",
+         "Picks = [17, 3, 42, 8, 25, 31]\n"},
+        {"text ending in equals",
+         {"categories=", Value::list({1, 2, 3})},
+         "\n",
+         "categories= [1, 2, 3]\n"},
+        {"items ending in a space and a tab item",
+         {"Picked number: ", 17, "\t", "Position in form: ", Value::pair(2, 7)},
+         "\n",
+         "Picked number:  17 \t Position in form:  (2, 7)\n"},
+        {"one empty item", {""}, "\n", "\n"},
+        {"empty item with a tab end", {"English: ", ""}, "\t", "English:  \t"},
+        {"text with a line break",
+         {"Comment:", "first line\nsecond line"},
+         "\n",
+         "Comment: first line\nsecond line\n"},
+        {"reals and integers",
+         {1.0, 2, -0.0, std::numeric_limits<double>::infinity()},
+         "\n",
+         "1.0 2 -0.0 inf\n"},
+        {"no items", {}, "\n", "\n"},
+        {"empty end", {"a", "b"}, "", "a b"},
+    };
+    return cases;
+}
+
+// Everything written to fd 1 while `action` runs.
+std::string captured_standard_output(const std::function<void()>& action)
+{
+    std::fflush(stdout);
+    std::FILE* file = std::tmpfile();
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(::fileno(file), STDOUT_FILENO);
+    action();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::string out;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        out += static_cast<char>(c);
+    std::fclose(file);
+    return out;
+}
+
+QString helper() { return QStringLiteral(KESTRUNE_TEST_HELPERS "/helper_console"); }
+
+} // namespace
+
+void TestValues::value_text_data()
+{
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < text_cases().size(); ++i)
+        QTest::newRow(text_cases()[i].name) << static_cast<int>(i);
+}
+
+void TestValues::value_text()
+{
+    QFETCH(int, index);
+    const TextCase& c = text_cases()[static_cast<std::size_t>(index)];
+    QCOMPARE(::value_text(c.value), std::string(c.text));
+}
+
+void TestValues::console_line_data()
+{
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < line_cases().size(); ++i)
+        QTest::newRow(line_cases()[i].name) << static_cast<int>(i);
+}
+
+void TestValues::console_line()
+{
+    QFETCH(int, index);
+    const LineCase& c = line_cases()[static_cast<std::size_t>(index)];
+    const std::string written =
+        captured_standard_output([&] { write_console_line(c.items, c.end); });
+    QCOMPARE(written, c.written);
+    if (c.end == "\n") // the default end text is a line break
+        QCOMPARE(captured_standard_output([&] { write_console_line(c.items); }), c.written);
+}
+
+void TestValues::closed_pipe_fails_the_write()
+{
+    // As prepare_standard_output arranges: a closed pipe fails the write
+    // instead of killing the process.
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ::close(ends[0]);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    bool failed = false;
+    try {
+        write_console_line({"lost"});
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::signal(SIGPIPE, old_handler);
+    QVERIFY(failed);
+}
+
+void TestValues::no_standard_output_drops_lines()
+{
+    QProcess process;
+    process.start("/bin/sh", {"-c", "exec \"$0\" lines >&-", helper()});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // Nothing failed, nothing was reported: only the helper's own last words.
+    QCOMPARE(process.readAllStandardError(), QByteArray("still running\n"));
+}
+
+void TestValues::reader_gone_fails_only_the_handler()
+{
+    // `true` reads nothing and exits, closing the pipe's read end; the
+    // helper waits for that before it writes.
+    QProcess process;
+    process.start("/bin/sh", {"-c", "{ \"$0\" gone; echo \"exit $?\" >&2; } | true", helper()});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QList<QByteArray> lines = process.readAllStandardError().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith("Exception in handler first_line: "), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("Exception in handler second_line: "), lines[1].constData());
+    QCOMPARE(lines[2], QByteArray("still running"));
+    QCOMPARE(lines[3], QByteArray("exit 0"));
+    QCOMPARE(lines[4], QByteArray());
+}
+
+void TestValues::lines_reach_a_pipe_at_once()
+{
+    // The helper writes one line, then waits for input: the line must have
+    // reached the pipe while it is still running.
+    QProcess process;
+    process.start(helper(), {"live"});
+    QVERIFY(process.waitForStarted(30000));
+    QByteArray seen;
+    while (!seen.endsWith('\n') && process.waitForReadyRead(30000))
+        seen += process.readAllStandardOutput();
+    QCOMPARE(seen, QByteArray("first 1\n"));
+    QCOMPARE(process.state(), QProcess::Running);
+    process.write("go\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestValues)
+
+#include "tst_values.moc"
