@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "calculator.h"
+#include "closebuttons.h"
 #include "form.h"
 #include "graph.h"
 #include "handlers.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     root->resize(300, 500);
     // Closing the launcher destroys it, and every tool window with it.
     root->setAttribute(Qt::WA_DeleteOnClose);
+    keep_close_buttons_working();
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, button_margin, 0, 0);

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -373,8 +374,11 @@ void PaintApp::change_color(const QString& new_color)
 
 void PaintApp::pick_color()
 {
+    // The dialog runs its own event loop, in which the launcher may be
+    // closed and this tool destroyed with it.
+    const QPointer<QWidget> window(root);
     const QColor chosen = QColorDialog::getColor(QColor(pen_color));
-    if (!chosen.isValid())
+    if (!window || !chosen.isValid())
         return;
     pen_color = chosen.name();
     update_color_swatch();
@@ -400,9 +404,10 @@ void PaintApp::clear_canvas() { canvas->delete_all(); }
 
 void PaintApp::save_as()
 {
+    const QPointer<QWidget> window(root);
     const QString file_path = ask_png_save_path();
-    if (file_path.isEmpty())
-        return;
+    if (!window || file_path.isEmpty())
+        return; // cancelled, or the tool was closed meanwhile
 
     // The capture follows the dialog at once: no event is handled between
     // the two, so the window cannot change meanwhile. Without a compositor

@@ -4,11 +4,15 @@
 #include "support.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -54,6 +58,9 @@ private slots:
     void modal_tool_blocks_the_launcher();
     void closing_a_modal_tool_gives_a_fresh_one_next_time();
     void closing_the_launcher_destroys_every_tool_window();
+    void form_window_closes_while_a_modal_tool_is_open();
+    void launcher_closes_while_a_tool_dialog_is_open_data();
+    void launcher_closes_while_a_tool_dialog_is_open();
     void every_tool_opens_and_closes_cleanly_data();
     void every_tool_opens_and_closes_cleanly();
     void handler_failure_is_reported_and_window_stays_usable();
@@ -130,7 +137,7 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     QPointer<QWidget> first = QApplication::activeModalWidget();
     first->findChild<QLineEdit*>()->setText("7+5");
 
-    first->windowHandle()->close(); // the window's close button
+    press_close_button(first);
     QTRY_VERIFY(first.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(tool_windows(launcher.root).isEmpty());
@@ -151,10 +158,84 @@ void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
     QPointer<QWidget> calculator = QApplication::activeModalWidget();
 
     // The launcher's close button still works while a tool holds the grab.
-    launcher.root->windowHandle()->close();
+    press_close_button(launcher.root);
     QTRY_VERIFY(launcher.root.isNull());
     QVERIFY(calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
+{
+    Launcher launcher;
+    click_through_window(launcher.main_window.form_button);
+    QTRY_COMPARE(tool_windows(launcher.root).size(), 1);
+    QPointer<QWidget> form = tool_windows(launcher.root).first();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    click_through_window(launcher.main_window.calculator_button);
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+
+    press_close_button(form);
+    QTRY_VERIFY(form.isNull());
+    QVERIFY(!calculator.isNull());
+    QCOMPARE(QApplication::activeModalWidget(), calculator.data());
+    QVERIFY(launcher.root->isVisible());
+}
+
+void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open_data()
+{
+    QTest::addColumn<int>("tool_button");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("paint colour chooser") << 4 << "Pick Color";
+    QTest::newRow("paint save dialog") << 4 << "Save As";
+    QTest::newRow("plotter save dialog") << 3 << "Save Graph";
+}
+
+void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
+{
+    // The dialogs run event loops of their own; closing the launcher meanwhile
+    // destroys the tool, which must not be touched when the dialog returns.
+    QFETCH(int, tool_button);
+    QFETCH(QString, action);
+    Launcher launcher;
+    click_through_window(launcher.buttons().at(tool_button));
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QWidget* tool = QApplication::activeModalWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(tool));
+    QPushButton* button = nullptr;
+    for (QPushButton* candidate : tool->findChildren<QPushButton*>())
+        if (candidate->text() == action)
+            button = candidate;
+    QVERIFY(button);
+
+    QTemporaryDir folder;
+    QPointer<QDialog> dialog;
+    QTimer steps;
+    steps.setInterval(10);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (!dialog) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QDialog*>(widget); found && found->isVisible())
+                    dialog = found;
+            if (dialog)
+                press_close_button(launcher.root);
+        } else if (launcher.root.isNull()) {
+            // The user goes on and confirms the dialog.
+            if (auto* files = qobject_cast<QFileDialog*>(dialog.data())) {
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(folder.filePath("late.png"));
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                dialog->accept();
+            }
+            steps.stop();
+        }
+    });
+    steps.start();
+    click_through_window(button);
+    QTRY_VERIFY(!steps.isActive());
+    QVERIFY(launcher.root.isNull());
+    QVERIFY(!QFile::exists(folder.filePath("late.png")));
 }
 
 void TestMainWindow::every_tool_opens_and_closes_cleanly_data()
@@ -185,7 +266,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
         QCOMPARE(tool->windowTitle(), title);
         QCOMPARE(tool->isModal(), modal);
         QCOMPARE(QApplication::activeModalWidget() == tool, modal);
-        tool->windowHandle()->close();
+        press_close_button(tool);
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }

@@ -1,0 +1,82 @@
+#include "closebuttons.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QByteArray>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+QWidget* top_level_with_id(xcb_window_t id)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->testAttribute(Qt::WA_WState_Created) && widget->internalWinId() == id)
+            return widget;
+    return nullptr;
+}
+
+class CloseRequestFilter : public QAbstractNativeEventFilter {
+public:
+    CloseRequestFilter(xcb_atom_t protocols, xcb_atom_t delete_window)
+        : protocols(protocols), delete_window(delete_window)
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type != protocols || client->data.data32[0] != delete_window)
+            return false;
+
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* target = top_level_with_id(client->window);
+        if (!modal || !target || target == modal || target->isModal() ||
+            qobject_cast<QDialog*>(target))
+            return false; // the toolkit's own handling is right here
+        target->close();
+        return true;
+    }
+
+private:
+    xcb_atom_t protocols;
+    xcb_atom_t delete_window;
+};
+
+} // namespace
+
+void keep_close_buttons_working()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return; // other platforms: nothing known to fix
+    installed = true;
+    xcb_connection_t* connection = x11->connection();
+    static CloseRequestFilter filter(intern_atom(connection, "WM_PROTOCOLS"),
+                                     intern_atom(connection, "WM_DELETE_WINDOW"));
+    qApp->installNativeEventFilter(&filter);
+}
