@@ -559,10 +559,6 @@ private:
 
     bool step(const Op& op)
     {
-        // Every step has a small cost of its own, so that the many cheap
-        // steps of a long text are counted too.
-        if (!charge(step_cost))
-            return false;
         const std::string_view literal = text.substr(op.begin, op.length);
         switch (op.kind) {
         case OpKind::integer:

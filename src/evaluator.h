@@ -45,8 +45,6 @@ constexpr int max_nesting = 2'000;
 // Estimated cost of the integer arithmetic of one evaluation and of writing
 // its integer result in decimal, in nanoseconds of the development machine.
 constexpr double max_work = 80e6;
-// The part of that cost which every step of the computation takes.
-constexpr double step_cost = 30;
 } // namespace evaluator_bounds
 
 // Reads and computes an expression of the calculator's language: integer

@@ -423,6 +423,15 @@ void TestEvaluator::long_text_is_linear()
     for (int i = 1; i < 200000; ++i)
         mixed += "-0.5+1";
     QCOMPARE(display_text(mixed), "100000.0");
+    // Length alone is no reason to refuse: cheap steps cost no budget.
+    std::string long_sum = "1";
+    for (int i = 1; i < 2000000; ++i)
+        long_sum += "+1";
+    QCOMPARE(display_text(long_sum), "2000000");
+    std::string long_product = "1";
+    for (int i = 1; i < 1500000; ++i)
+        long_product += "*1.0";
+    QCOMPARE(display_text(long_product), "1.0");
 }
 
 void TestEvaluator::keys_of_the_calculator()
