@@ -3,6 +3,8 @@
 #include "handlers.h"
 #include "values.h"
 
+#include <limits>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -67,6 +69,9 @@ QLineEdit* add_line_edit(QWidget* root, const char* object_name, int x, int y)
 {
     auto* field = new QLineEdit(root);
     field->setObjectName(object_name);
+    // What the user types is written whole: no cut at the toolkit's default
+    // of 32767 characters.
+    field->setMaxLength(std::numeric_limits<int>::max());
     QStyleOptionFrame frame;
     frame.initFrom(field);
     const int frame_width =

@@ -7,6 +7,7 @@
 #include "handlers.h"
 #include "lottery.h"
 #include "paintapp.h"
+#include "toolwindow.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr int button_margin = 20; // free space above and below each button
-
-// The tool object belongs to its window: it is deleted once the window and
-// all its widgets are gone, so no handler can reach a deleted tool.
-template <class Tool> void attach_tool(QWidget* window)
-{
-    auto* tool = new Tool(window);
-    QObject::connect(window, &QObject::destroyed, [tool] { delete tool; });
-}
 
 // Routes a modal tool window's close request to MainWindow::on_close.
 class CloseHandler : public QObject {

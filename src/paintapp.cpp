@@ -308,6 +308,7 @@ void PaintApp::create_pen_width_combobox()
     pen_width_combobox->setCurrentIndex(0);
     pen_width_combobox->setMinimumContentsLength(pen_width_characters);
     pen_width_combobox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pen_width_combobox->setIconSize(QSize(0, 0)); // the entries have no icons to make room for
     new ListOnlyChoice(pen_width_combobox);
     left_group->addWidget(pen_width_combobox, 0, Qt::AlignVCenter);
 

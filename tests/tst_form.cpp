@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -131,6 +132,7 @@ private slots:
     void email_check();
     void record_data();
     void record();
+    void long_pasted_text_is_written_whole();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -481,6 +483,19 @@ void TestForm::record()
 
     QCOMPARE(form.press_submit(), expected);
     QCOMPARE(f.error_label->text(), QString());
+}
+
+void TestForm::long_pasted_text_is_written_whole()
+{
+    Form form;
+    RegistrationForm& f = form.form;
+    const QString long_name(40000, QChar('n'));
+    QApplication::clipboard()->setText(long_name);
+    f.name->setFocus();
+    QTest::keyClick(f.name, Qt::Key_V, Qt::ControlModifier);
+    type_text(f.email, "a@b.cd");
+    const QByteArray written = form.press_submit();
+    QVERIFY(written.startsWith("Full Name:  " + long_name.toUtf8() + "\nEmail:  a@b.cd\n"));
 }
 
 void TestForm::message_line_follows_each_submit()

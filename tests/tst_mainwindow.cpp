@@ -2,6 +2,7 @@
 #include "handlers.h"
 #include "mainwindow.h"
 #include "support.h"
+#include "toolwindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,6 +65,7 @@ private slots:
     void every_tool_opens_and_closes_cleanly_data();
     void every_tool_opens_and_closes_cleanly();
     void handler_failure_is_reported_and_window_stays_usable();
+    void tool_that_fails_to_build_leaves_nothing_bound_to_it();
     void program_exits_with_status_zero();
 };
 
@@ -298,6 +300,36 @@ void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
     QVERIFY(window.isVisible());
     QTest::mouseClick(working, Qt::LeftButton);
     QCOMPARE(worked, 1);
+}
+
+namespace {
+
+// A tool whose constructor fails half way, after it built a key bound to it.
+struct HalfBuiltTool {
+    explicit HalfBuiltTool(QWidget* root)
+    {
+        auto* key = new QPushButton("Half built", root);
+        QObject::connect(key, &QPushButton::clicked, root,
+                         handler("half_built", [this] { ++presses; }));
+        throw std::runtime_error("cannot build the tool");
+    }
+    int presses = 0;
+};
+
+} // namespace
+
+void TestMainWindow::tool_that_fails_to_build_leaves_nothing_bound_to_it()
+{
+    QWidget window(nullptr, Qt::Window);
+    FdCapture errors(STDERR_FILENO);
+    run_handler("HalfBuiltTool", [&] { attach_tool<HalfBuiltTool>(&window); });
+    const QByteArray report = errors.text();
+    QVERIFY(report.contains("HalfBuiltTool"));
+    QVERIFY(report.contains("cannot build the tool"));
+    // Nothing left in the window can reach the freed tool.
+    QVERIFY(window.findChildren<QPushButton*>().isEmpty());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
 void TestMainWindow::program_exits_with_status_zero()
