@@ -1,4 +1,4 @@
-#include "calculator.h"
+#include "calculator_fixture.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -9,31 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-// A calculator in its own tool window, shown as the launcher shows it.
-struct Calculator {
-    Calculator() : window(nullptr, Qt::Window), gui(&window)
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    QPushButton* key(const QString& text)
-    {
-        for (QPushButton* key : window.findChildren<QPushButton*>())
-            if (key->text() == text)
-                return key;
-        qFatal("no key %s", qPrintable(text));
-    }
-    void press_keys(const QStringList& keys)
-    {
-        for (const QString& text : keys)
-            QTest::mouseClick(key(text), Qt::LeftButton);
-    }
-    QLineEdit* display() { return window.findChild<QLineEdit*>(); }
-
-    QWidget window;
-    CalculatorGUI gui;
-};
 
 // Types text into a field: plain keys for ASCII, and for other characters
 // the committed text of an input method, as a desktop delivers them.

@@ -1,4 +1,4 @@
-#include "calculator.h"
+#include "calculator_fixture.h"
 #include "evaluator.h"
 
 #include <QApplication>
@@ -88,26 +88,6 @@ QString enter_comma_locale(QTemporaryDir& directory)
                "): " + QString::fromLocal8Bit(localedef.readAll());
     return {};
 }
-
-struct Calculator {
-    Calculator() : window(nullptr, Qt::Window), gui(&window) { window.show(); }
-    QPushButton* key(const QString& text)
-    {
-        for (QPushButton* key : window.findChildren<QPushButton*>())
-            if (key->text() == text)
-                return key;
-        qFatal("no key %s", qPrintable(text));
-    }
-    void press_keys(const QStringList& keys)
-    {
-        for (const QString& text : keys)
-            QTest::mouseClick(key(text), Qt::LeftButton);
-    }
-    QLineEdit* display() { return window.findChild<QLineEdit*>(); }
-
-    QWidget window;
-    CalculatorGUI gui;
-};
 
 } // namespace
 

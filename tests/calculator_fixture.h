@@ -1,0 +1,35 @@
+#pragma once
+
+#include "calculator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+#include <QtTest>
+
+// A calculator in its own tool window, shown as the launcher shows it, with
+// its keys found by their texts.
+struct Calculator {
+    Calculator() : window(nullptr, Qt::Window), gui(&window)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPushButton* key(const QString& text)
+    {
+        for (QPushButton* key : window.findChildren<QPushButton*>())
+            if (key->text() == text)
+                return key;
+        qFatal("no key %s", qPrintable(text));
+    }
+    void press_keys(const QStringList& keys)
+    {
+        for (const QString& text : keys)
+            QTest::mouseClick(key(text), Qt::LeftButton);
+    }
+    QLineEdit* display() { return window.findChild<QLineEdit*>(); }
+
+    QWidget window;
+    CalculatorGUI gui;
+};
