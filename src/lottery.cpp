@@ -28,19 +28,18 @@ constexpr int clear_tone_hz = 50;
 constexpr int clear_tone_ms = 200;
 
 // One generator for the whole run, seeded from the system's entropy source
-// the first time a draw needs it.
-std::mt19937_64& random_generator()
+// when the program starts.
+std::mt19937_64 seeded_generator()
 {
-    static std::mt19937_64 generator = [] {
-        std::random_device entropy;
-        std::array<std::random_device::result_type, 8> seed_words;
-        for (auto& word : seed_words)
-            word = entropy();
-        std::seed_seq seed(seed_words.begin(), seed_words.end());
-        return std::mt19937_64(seed);
-    }();
-    return generator;
+    std::random_device entropy;
+    std::array<std::random_device::result_type, 8> seed_words;
+    for (auto& word : seed_words)
+        word = entropy();
+    std::seed_seq seed(seed_words.begin(), seed_words.end());
+    return std::mt19937_64(seed);
 }
+
+std::mt19937_64 random_generator = seeded_generator();
 
 QString number_text(int number) { return QString::fromStdString(integer_text(number)); }
 
@@ -52,10 +51,9 @@ std::vector<int> draw_distinct(std::vector<int> pool, std::size_t count)
     // items not yet drawn, all equally likely, so the order of the draw is
     // uniform too (unlike std::sample, which keeps the pool's order).
     count = std::min(count, pool.size());
-    std::mt19937_64& generator = random_generator();
     for (std::size_t i = 0; i < count; ++i) {
         std::uniform_int_distribution<std::size_t> next(i, pool.size() - 1);
-        std::swap(pool[i], pool[next(generator)]);
+        std::swap(pool[i], pool[next(random_generator)]);
     }
     pool.resize(count);
     return pool;
