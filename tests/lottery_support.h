@@ -3,6 +3,7 @@
 // Shared by the lottery and tone tests: capturing what a file descriptor
 // receives, pointing ALSA at a configuration, and finding the board's keys.
 
+#include "lottery.h"
 #include "support.h"
 
 #include <QByteArray>
@@ -12,11 +13,13 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <QtTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // Makes ALSA read only `config` from now on: its library re-reads the
 // configuration when the path changes.
@@ -48,3 +51,35 @@ inline QPushButton* key_with_text(QWidget* window, const QString& text)
 // The background colour the key shows on screen, taken from its rendering
 // just inside the border (the text sits in the middle).
 inline QColor shown_background(QPushButton* key) { return key->grab().toImage().pixelColor(3, 3); }
+
+// The numbers whose keys show the marked background, in ascending order.
+inline std::vector<int> marked_numbers(QWidget* window)
+{
+    std::vector<int> marked;
+    for (int n = 1; n <= 42; ++n)
+        if (shown_background(key_with_text(window, QString::number(n))) == QColor("#ff5555"))
+            marked.push_back(n);
+    return marked;
+}
+
+// A shown lottery window, filled as the launcher fills it.
+struct Board {
+    QWidget window;
+    LotteryPickerGUI tool{&window};
+    Board()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPushButton* key(const QString& text) { return key_with_text(&window, text); }
+    // Presses a key as the user does and returns what it wrote.
+    std::string press(const QString& text)
+    {
+        QPushButton* button = key(text);
+        if (!button)
+            return "no key " + text.toStdString();
+        FdCapture out(STDOUT_FILENO);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return out.text().toStdString();
+    }
+};

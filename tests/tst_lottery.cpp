@@ -24,7 +24,6 @@
 namespace {
 
 const QColor plain_colour("#ced1dc");
-const QColor marked_colour("#ff5555");
 const QColor panel_colour("#595e6d");
 
 int row_of(int n) { return (n - 1) / 10 + 1; }
@@ -63,15 +62,6 @@ Recorded read_tone(const QString& path)
     return recorded;
 }
 
-std::vector<int> marked_numbers(QWidget* window)
-{
-    std::vector<int> marked;
-    for (int n = 1; n <= 42; ++n)
-        if (shown_background(key_with_text(window, QString::number(n))) == marked_colour)
-            marked.push_back(n);
-    return marked;
-}
-
 std::vector<int> parse_picks(const std::string& line)
 {
     static const QRegularExpression form(
@@ -100,28 +90,6 @@ std::vector<int> sorted(std::vector<int> numbers)
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
-
-// A shown lottery window, filled as the launcher fills it.
-struct Board {
-    QWidget window;
-    LotteryPickerGUI tool{&window};
-    Board()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    QPushButton* key(const QString& text) { return key_with_text(&window, text); }
-    // Presses a key as the user does and returns what it wrote.
-    std::string press(const QString& text)
-    {
-        QPushButton* button = key(text);
-        if (!button)
-            return "no key " + text.toStdString();
-        FdCapture out(STDOUT_FILENO);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return out.text().toStdString();
-    }
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -30,18 +31,7 @@ std::chrono::milliseconds time_of(void (*action)())
                                                                  start);
 }
 
-int count_lines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-int marked_keys(QWidget* window)
-{
-    int marked = 0;
-    for (int n = 1; n <= 42; ++n)
-        marked += shown_background(key_with_text(window, QString::number(n))) == QColor("#ff5555");
-    return marked;
-}
+int count_lines(const QByteArray& text) { return static_cast<int>(text.count('\n')); }
 
 } // namespace
 
@@ -60,37 +50,32 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
         FdCapture err(STDERR_FILENO);
         const auto first = time_of([] { play_tone(440, 120); });
-        const std::string after_first = err.text().toStdString();
+        const QByteArray after_first = err.text();
         // Only ever a lower bound: the silent tone may not end early.
         QVERIFY2(first >= std::chrono::milliseconds(120),
                  qPrintable(QString::number(first.count())));
         QCOMPARE(count_lines(after_first), 1);
-        QVERIFY2(after_first.find("No audio output") == 0, after_first.c_str());
-        QVERIFY2(after_first.find("ALSA") == std::string::npos, after_first.c_str());
+        QVERIFY2(after_first.startsWith("No audio output"), after_first.constData());
+        QVERIFY2(!after_first.contains("ALSA"), after_first.constData());
 
         FdCapture err_again(STDERR_FILENO);
         const auto second = time_of([] { play_tone(440, 60); });
         QVERIFY(second >= std::chrono::milliseconds(60));
-        QCOMPARE(err_again.text().toStdString(), std::string());
+        QCOMPARE(err_again.text(), QByteArray());
     }
 
     void draw_goes_on_without_output()
     {
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        QWidget window;
-        LotteryPickerGUI tool(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        FdCapture out(STDOUT_FILENO);
+        Board board;
         FdCapture err(STDERR_FILENO);
-        QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        const std::string written = out.text().toStdString();
-        QCOMPARE(count_lines(written), 8);
+        const std::string written = board.press("Generate");
+        QCOMPARE(std::count(written.begin(), written.end(), '\n'), 8);
         QVERIFY(written.rfind("Picks = [", 0) == 0);
-        QCOMPARE(marked_keys(&window), 6);
-        QTest::mouseClick(key_with_text(&window, "Clear"), Qt::LeftButton);
-        QCOMPARE(marked_keys(&window), 0);
-        QCOMPARE(err.text().toStdString(), std::string());
+        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
+        board.press("Clear");
+        QVERIFY(marked_numbers(&board.window).empty());
+        QCOMPARE(err.text(), QByteArray());
     }
 
     void failing_output_throws()
@@ -98,7 +83,7 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("failing.conf"), failing_output_config));
         FdCapture err(STDERR_FILENO);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, play_tone(150, 100));
-        QCOMPARE(err.text().toStdString(), std::string()); // ALSA itself says nothing
+        QCOMPARE(err.text(), QByteArray()); // ALSA itself says nothing
     }
 
     // A failed tone stops the action after the reset: nothing is drawn,
@@ -106,32 +91,23 @@ private slots:
     void failing_output_stops_the_draw()
     {
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        QWidget window;
-        LotteryPickerGUI tool(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            FdCapture out(STDOUT_FILENO);
-            QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        }
-        QCOMPARE(marked_keys(&window), 6);
+        Board board;
+        board.press("Generate");
+        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
 
         QVERIFY(use_alsa_config(dir.filePath("failing.conf"), failing_output_config));
-        FdCapture out(STDOUT_FILENO);
         FdCapture err(STDERR_FILENO);
-        QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        const std::string reported = err.text().toStdString();
-        QCOMPARE(out.text().toStdString(), std::string());
-        QCOMPARE(marked_keys(&window), 0);
+        QCOMPARE(board.press("Generate"), std::string());
+        const QByteArray reported = err.text();
+        QVERIFY(marked_numbers(&board.window).empty());
         QCOMPARE(count_lines(reported), 1);
-        QVERIFY2(reported.rfind("Exception in handler gen_num: tone: ", 0) == 0, reported.c_str());
+        QVERIFY2(reported.startsWith("Exception in handler gen_num: tone: "), reported.constData());
 
         // Once the output works again, so does the picker.
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        FdCapture out_again(STDOUT_FILENO);
-        QTest::mouseClick(key_with_text(&window, "Generate"), Qt::LeftButton);
-        QCOMPARE(count_lines(out_again.text().toStdString()), 8);
-        QCOMPARE(marked_keys(&window), 6);
+        const std::string written = board.press("Generate");
+        QCOMPARE(std::count(written.begin(), written.end(), '\n'), 8);
+        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
     }
 };
 
