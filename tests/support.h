@@ -4,6 +4,8 @@
 // standard output or standard error, and clicking as the window system does.
 
 #include <QByteArray>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryFile>
 #include <QWidget>
 #include <QWindow>
@@ -79,6 +81,18 @@ inline void click_through_window(QWidget* widget)
     QWidget* window = widget->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       widget->mapTo(window, widget->rect().center()));
+}
+
+// Enters a file name into Qt's own save dialog and presses Return. Pasted
+// rather than typed: the field's completer lists folders as they load and
+// may take the Return for itself.
+inline void enter_file_name(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setFocus();
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 // Asks a window to close the way a window manager's close button does: the

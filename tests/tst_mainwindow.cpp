@@ -223,13 +223,10 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
                 press_close_button(launcher.root);
         } else if (launcher.root.isNull()) {
             // The user goes on and confirms the dialog.
-            if (auto* files = qobject_cast<QFileDialog*>(dialog.data())) {
-                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-                name->setText(folder.filePath("late.png"));
-                QTest::keyClick(name, Qt::Key_Return);
-            } else {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
+                enter_file_name(files, folder.filePath("late.png"));
+            else
                 dialog->accept();
-            }
             steps.stop();
         }
     });

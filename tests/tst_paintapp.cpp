@@ -77,13 +77,7 @@ void answer_save_dialog(const QString& path)
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        QVERIFY(name);
-        // Pasted rather than typed: the field's completer lists folders as
-        // they load and may take the Return for itself.
-        name->setFocus();
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
+        enter_file_name(dialog, path);
     });
 }
 
