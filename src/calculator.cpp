@@ -3,18 +3,15 @@
 #include "evaluator.h"
 #include "handlers.h"
 #include "keystyle.h"
+#include "textfield.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -47,14 +44,7 @@ void CalculatorGUI::create_widgets()
     font.setStyleStrategy(QFont::PreferNoShaping);
     expression_field->setFont(font);
     // Results are shown in full: an integer may have a million digits.
-    expression_field->setMaxLength(std::numeric_limits<int>::max());
-    const QFontMetrics metrics(font);
-    QStyleOptionFrame frame;
-    frame.initFrom(expression_field);
-    const int frame_width = 2 * expression_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                       &frame, expression_field);
-    expression_field->setFixedWidth(display_characters * metrics.averageCharWidth() + frame_width +
-                                    2 * display_padding);
+    fit_text_field(expression_field, display_characters, 2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,

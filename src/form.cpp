@@ -1,9 +1,8 @@
 #include "form.h"
 
 #include "handlers.h"
+#include "textfield.h"
 #include "values.h"
-
-#include <limits>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -20,7 +19,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -32,9 +30,6 @@ constexpr int comment_characters = 30;
 constexpr int comment_lines = 3;
 constexpr int country_characters = 15;
 constexpr int submit_characters = 20;
-// QLineEdit keeps this many pixels between its frame and its text on each
-// side, in addition to the frame.
-constexpr int line_edit_text_margin = 2;
 constexpr int submit_padding = 4; // inside the border, on each side
 constexpr int submit_border = 1;
 constexpr int indicator_spacing = 3; // between a button's indicator and its text
@@ -69,16 +64,8 @@ QLineEdit* add_line_edit(QWidget* root, const char* object_name, int x, int y)
 {
     auto* field = new QLineEdit(root);
     field->setObjectName(object_name);
-    // What the user types is written whole: no cut at the toolkit's default
-    // of 32767 characters.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    QStyleOptionFrame frame;
-    frame.initFrom(field);
-    const int frame_width =
-        field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
-    field->setFixedSize(characters_wide(field, field_characters) +
-                            2 * (frame_width + line_edit_text_margin),
-                        field->sizeHint().height());
+    fit_text_field(field, field_characters);
+    field->setFixedHeight(field->sizeHint().height());
     field->move(x, y);
     return field;
 }

@@ -2,6 +2,7 @@
 
 #include "handlers.h"
 #include "savedialog.h"
+#include "textfield.h"
 #include "values.h"
 
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <qcustomplot.h>
@@ -351,17 +350,7 @@ void CSVPlotterApp::create_widgets()
     stack(data_values_label, 10);
 
     data_values_entry = new QLineEdit(root);
-    // QLineEdit cuts text at 32767 characters by default; a long list of
-    // numbers must arrive whole.
-    data_values_entry->setMaxLength(std::numeric_limits<int>::max());
-    QStyleOptionFrame frame;
-    frame.initFrom(data_values_entry);
-    const int frame_width = data_values_entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                    &frame, data_values_entry);
-    constexpr int text_margin = 2; // QLineEdit's own space beside the text
-    data_values_entry->setFixedWidth(entry_characters *
-                                         data_values_entry->fontMetrics().averageCharWidth() +
-                                     2 * (frame_width + text_margin));
+    fit_text_field(data_values_entry, entry_characters);
     stack(data_values_entry, 5);
 
     auto add_button = [&](const char* text, int spacing, const char* name, auto action) {

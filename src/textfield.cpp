@@ -1,0 +1,25 @@
+#include "textfield.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <limits>
+
+namespace {
+
+constexpr int text_margin = 2; // QLineEdit's own space beside its text
+
+} // namespace
+
+void fit_text_field(QLineEdit* field, int characters, int extra)
+{
+    field->setMaxLength(std::numeric_limits<int>::max());
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    const int frame_width =
+        field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
+    field->setFixedWidth(characters * QFontMetrics(field->font()).averageCharWidth() +
+                         2 * (frame_width + text_margin) + extra);
+}
