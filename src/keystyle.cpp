@@ -25,16 +25,21 @@ void apply_key_style(QPushButton* key, const QString& background)
 {
     const QFont font = key_font();
     key->setFont(font);
+    set_key_background(key, background);
+    const QFontMetrics metrics(font);
+    const int extra = 2 * (key_padding + key_border);
+    key->setFixedSize(key_characters * metrics.averageCharWidth() + extra,
+                      metrics.height() + extra);
+}
+
+void set_key_background(QPushButton* key, const QString& background)
+{
     // A style sheet, so the background shows whatever the widget style.
     key->setStyleSheet(QStringLiteral("QPushButton { color: black; background-color: %1;"
                                       " border: %2px solid #6b6f7c; padding: 0px; }"
                                       "QPushButton:pressed { background-color: #a9acb6; }")
                            .arg(background)
                            .arg(key_border));
-    const QFontMetrics metrics(font);
-    const int extra = 2 * (key_padding + key_border);
-    key->setFixedSize(key_characters * metrics.averageCharWidth() + extra,
-                      metrics.height() + extra);
 }
 
 void apply_panel_background(QWidget* window)

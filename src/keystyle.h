@@ -12,5 +12,8 @@ inline constexpr const char* key_background = "#ced1dc";
 
 void apply_key_style(QPushButton* key, const QString& background = key_background);
 
+// Gives a key of that style another background, its font and size as they are.
+void set_key_background(QPushButton* key, const QString& background);
+
 // The dark window background of the calculator and the lottery.
 void apply_panel_background(QWidget* window);

@@ -99,19 +99,17 @@ void LotteryPickerGUI::create_widgets()
                      handler("clear_numbers", [this] { clear_numbers(); }));
 }
 
+// The keys never change their texts; only the background marks a pick.
 void LotteryPickerGUI::reset_board()
 {
-    for (std::size_t i = 0; i < number_keys.size(); ++i) {
-        apply_key_style(number_keys[i]);
-        number_keys[i]->setText(number_text(static_cast<int>(i) + lowest_number));
-    }
+    for (QPushButton* key : number_keys)
+        set_key_background(key, key_background);
 }
 
 void LotteryPickerGUI::mark(int number)
 {
     QPushButton* key = number_keys.at(static_cast<std::size_t>(number - lowest_number));
-    apply_key_style(key, marked_background);
-    key->setText(number_text(number));
+    set_key_background(key, marked_background);
 }
 
 void LotteryPickerGUI::gen_num()
