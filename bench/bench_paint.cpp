@@ -4,7 +4,7 @@
 //
 // Run on a display (the canvas is shown), e.g.
 //   xvfb-run -a build/bench/bench_paint
-#include "paintapp.h"
+#include "paintcanvas.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,0 +1,123 @@
+#include "paintcanvas.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QStyle>
+#include <qdrawutil.h>
+
+PaintCanvas::PaintCanvas(QSize area, const QColor& background, QWidget* parent)
+    : QWidget(parent), area(area), fill(background)
+{
+    border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    ring = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    cache = QImage(area, QImage::Format_RGB32);
+    cache.fill(fill);
+}
+
+QSize PaintCanvas::sizeHint() const { return area + QSize(2 * inset(), 2 * inset()); }
+
+QSize PaintCanvas::minimumSizeHint() const { return sizeHint(); }
+
+void PaintCanvas::set_background(const QColor& color)
+{
+    fill = color;
+    rebuild_cache();
+    update();
+}
+
+QRect PaintCanvas::add_line(const Segment& segment)
+{
+    segments.push_back(segment);
+    paint_into_cache(segment);
+    // Only the pixels the new line can touch need to reach the screen.
+    const int reach = segment.width / 2 + 2;
+    const QRect touched = QRect(segment.start, segment.end)
+                              .normalized()
+                              .adjusted(-reach, -reach, reach, reach)
+                              .intersected(drawing_area());
+    if (!touched.isEmpty())
+        update(touched);
+    return touched;
+}
+
+void PaintCanvas::delete_all()
+{
+    segments.clear();
+    segments.shrink_to_fit();
+    cache.fill(fill);
+    update(drawing_area());
+}
+
+void PaintCanvas::paint_into_cache(const Segment& segment)
+{
+    QPainter painter(&cache);
+    painter.translate(-inset(), -inset());
+    painter.setPen(QPen(segment.color, segment.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawLine(segment.start, segment.end);
+}
+
+void PaintCanvas::rebuild_cache()
+{
+    if (cache.size() != area)
+        cache = QImage(area, QImage::Format_RGB32);
+    cache.fill(fill);
+    QPainter painter(&cache);
+    painter.translate(-inset(), -inset());
+    // Neighbouring items of one pen go to the painter together, in order,
+    // so a later item still covers an earlier one.
+    std::vector<QLine> run;
+    for (std::size_t first = 0; first < segments.size();) {
+        const Segment& pen = segments[first];
+        run.clear();
+        std::size_t next = first;
+        for (; next < segments.size() && segments[next].width == pen.width &&
+               segments[next].color == pen.color;
+             ++next)
+            run.emplace_back(segments[next].start, segments[next].end);
+        painter.setPen(QPen(pen.color, pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        first = next;
+    }
+}
+
+void PaintCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect outer(QPoint(0, 0), sizeHint());
+    const QRect area_rect = drawing_area();
+    if (!area_rect.contains(event->rect())) {
+        // The focus ring takes the window's background until the canvas has
+        // keyboard focus, then the highlight colour; inside it, a sunken border.
+        const QColor ring_color =
+            hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.fillRect(outer, ring_color);
+        qDrawShadePanel(&painter, outer.adjusted(ring, ring, -ring, -ring), palette(), true,
+                        border);
+    }
+    const QRect target = event->rect().intersected(area_rect);
+    if (!target.isEmpty())
+        painter.drawImage(target, cache, target.translated(-inset(), -inset()));
+}
+
+void PaintCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit left_pressed(event->position().toPoint());
+}
+
+void PaintCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        emit left_moved(event->position().toPoint());
+}
+
+void PaintCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit left_released(event->position().toPoint());
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <vector>
+
+// One line item of a drawing: a straight line between two points in canvas
+// coordinates, with flat ends, in one colour and width.
+struct Segment {
+    QPoint start;
+    QPoint end;
+    QColor color;
+    int width;
+};
+
+// A drawing surface: a white drawing area inside a border and a focus ring,
+// holding a list of line items. Coordinates are the widget's own pixels, so
+// the drawing area starts at inset() on both axes and an item lying under
+// the frame or beyond the widget is simply not shown there.
+//
+// The list of items is the drawing. To keep the cost of one new item
+// independent of how many there are, every item is painted once into a
+// cached image of the drawing area, and the widget only copies from that
+// image; the cache is rebuilt from the list only when it has been lost.
+class PaintCanvas : public QWidget {
+    Q_OBJECT
+public:
+    PaintCanvas(QSize area, const QColor& background, QWidget* parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    int border_width() const { return border; }
+    int ring_width() const { return ring; }
+    int inset() const { return border + ring; }
+    QRect drawing_area() const { return QRect(QPoint(inset(), inset()), area); }
+
+    void set_background(const QColor& color);
+    QColor background() const { return fill; }
+
+    // Adds an item and schedules the repaint of the pixels it touches;
+    // returns that rectangle (empty when the item lies off the drawing area).
+    QRect add_line(const Segment& segment);
+    void delete_all();
+    const std::vector<Segment>& items() const { return segments; }
+
+    // Paints every item anew into the cache; used when the cache is gone.
+    void rebuild_cache();
+
+signals:
+    void left_pressed(QPoint position);
+    void left_moved(QPoint position);
+    void left_released(QPoint position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void paint_into_cache(const Segment& segment);
+
+    QSize area;
+    QColor fill;
+    int border;
+    int ring;
+    std::vector<Segment> segments;
+    QImage cache;
+};
