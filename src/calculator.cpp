@@ -31,10 +31,7 @@ CalculatorGUI::CalculatorGUI(QWidget* root) : root(root)
 
 void CalculatorGUI::create_widgets()
 {
-    auto* grid = new QGridLayout(root);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = add_key_grid(root);
 
     expression_field = new QLineEdit(root);
     QFont font("Arial", 12);
@@ -49,10 +46,8 @@ void CalculatorGUI::create_widgets()
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {
-        auto* key = new QPushButton(text, root);
-        apply_key_style(key, background);
-        grid->addWidget(key, row, column, Qt::AlignCenter);
-        QObject::connect(key, &QPushButton::clicked, root, handler(name, action));
+        on_click(add_grid_key(grid, text, row, column, background, Qt::AlignCenter), root, name,
+                 action);
     };
 
     const QString list_keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0"};

@@ -45,17 +45,13 @@ QFont sized_font(const QWidget* widget, int points)
     return font;
 }
 
-int characters_wide(const QWidget* widget, int characters)
-{
-    return characters * QFontMetrics(widget->font()).averageCharWidth();
-}
-
 QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
 {
     auto* label = new QLabel(text, root);
     label->setFont(sized_font(root, points));
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(characters_wide(label, label_characters), label->sizeHint().height());
+    label->setFixedSize(characters_wide(label->font(), label_characters),
+                        label->sizeHint().height());
     label->move(x, y);
     return label;
 }
@@ -146,7 +142,7 @@ void RegistrationForm::create_widgets()
             2 * (comment->frameWidth() + static_cast<int>(comment->document()->documentMargin()));
         // The text box scrolls as soon as its lines reach the last pixel row,
         // so one row more keeps three full lines in view without scrolling.
-        comment->setFixedSize(characters_wide(comment, comment_characters) + inner,
+        comment->setFixedSize(characters_wide(comment->font(), comment_characters) + inner,
                               comment_lines * metrics.lineSpacing() + inner + 1);
     }
     comment->move(240, 280);
@@ -183,7 +179,7 @@ void RegistrationForm::create_widgets()
         option.editable = false;
         option.frame = true;
         option.currentText = country->currentText();
-        const QSize contents(characters_wide(country, country_characters),
+        const QSize contents(characters_wide(country->font(), country_characters),
                              QFontMetrics(country->font()).height());
         const QSize size =
             country->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, country);
@@ -218,12 +214,11 @@ void RegistrationForm::create_widgets()
                        "QPushButton:pressed { background-color: #404040; }")
             .arg(submit_border)
             .arg(submit_padding));
-    submit_button->setFixedSize(characters_wide(submit_button, submit_characters) +
+    submit_button->setFixedSize(characters_wide(submit_button->font(), submit_characters) +
                                     2 * (submit_padding + submit_border),
                                 submit_button->sizeHint().height());
     submit_button->move(180, 550);
-    QObject::connect(submit_button, &QPushButton::clicked, root,
-                     handler("submit", [this] { submit(); }));
+    on_click(submit_button, root, "submit", [this] { submit(); });
 }
 
 QString RegistrationForm::comment_text() const

@@ -356,7 +356,7 @@ void CSVPlotterApp::create_widgets()
     auto add_button = [&](const char* text, int spacing, const char* name, auto action) {
         auto* button = new QPushButton(text, root);
         stack(button, spacing);
-        QObject::connect(button, &QPushButton::clicked, root, handler(name, action));
+        on_click(button, root, name, action);
         return button;
     };
     plot_button = add_button("Plot Graph", 10, "plot_graph", [this] { plot_graph(); });

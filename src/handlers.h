@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QObject>
+
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -25,4 +28,13 @@ template <class Action> void run_handler(const char* name, Action&& action) noex
 template <class Action> auto handler(const char* name, Action action)
 {
     return [name, action = std::move(action)]() mutable { run_handler(name, action); };
+}
+
+// Runs `action` through run_handler, under the handler name `name`, whenever
+// `button` is clicked, for as long as `receiver` lives. Every button of every
+// tool is connected this way, so the name stands once, beside its action.
+template <class Action>
+void on_click(QAbstractButton* button, QObject* receiver, const char* name, Action action)
+{
+    QObject::connect(button, &QAbstractButton::clicked, receiver, handler(name, std::move(action)));
 }

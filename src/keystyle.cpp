@@ -1,7 +1,10 @@
 #include "keystyle.h"
 
+#include "textfield.h"
+
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -28,8 +31,7 @@ void apply_key_style(QPushButton* key, const QString& background)
     set_key_background(key, background);
     const QFontMetrics metrics(font);
     const int extra = 2 * (key_padding + key_border);
-    key->setFixedSize(key_characters * metrics.averageCharWidth() + extra,
-                      metrics.height() + extra);
+    key->setFixedSize(characters_wide(font, key_characters) + extra, metrics.height() + extra);
 }
 
 void set_key_background(QPushButton* key, const QString& background)
@@ -40,6 +42,24 @@ void set_key_background(QPushButton* key, const QString& background)
                                       "QPushButton:pressed { background-color: #a9acb6; }")
                            .arg(background)
                            .arg(key_border));
+}
+
+QGridLayout* add_key_grid(QWidget* window)
+{
+    auto* grid = new QGridLayout(window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    return grid;
+}
+
+QPushButton* add_grid_key(QGridLayout* grid, const QString& text, int row, int column,
+                          const QString& background, Qt::Alignment alignment)
+{
+    auto* key = new QPushButton(text, grid->parentWidget());
+    apply_key_style(key, background);
+    grid->addWidget(key, row, column, alignment);
+    return key;
 }
 
 void apply_panel_background(QWidget* window)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <Qt>
+
+class QGridLayout;
 class QPushButton;
 class QWidget;
 
@@ -14,6 +17,16 @@ void apply_key_style(QPushButton* key, const QString& background = key_backgroun
 
 // Gives a key of that style another background, its font and size as they are.
 void set_key_background(QPushButton* key, const QString& background);
+
+// The grid that holds a board of such keys in `window`: no margins and no
+// spacing, and the board kept in the top-left corner however large the
+// window is.
+QGridLayout* add_key_grid(QWidget* window);
+
+// A key of that style in the cell at `row` and `column` of `grid`, placed in
+// its cell as `alignment` says.
+QPushButton* add_grid_key(QGridLayout* grid, const QString& text, int row, int column,
+                          const QString& background = key_background, Qt::Alignment alignment = {});
 
 // The dark window background of the calculator and the lottery.
 void apply_panel_background(QWidget* window);

@@ -69,34 +69,19 @@ LotteryPickerGUI::LotteryPickerGUI(QWidget* root) : root(root)
 
 void LotteryPickerGUI::create_widgets()
 {
-    auto* grid = new QGridLayout(root);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    // The board stays in the top-left corner however large the window is.
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-
-    auto add_key = [&](const QString& text, int row, int column) {
-        auto* key = new QPushButton(text, root);
-        apply_key_style(key);
-        grid->addWidget(key, row, column);
-        return key;
-    };
+    QGridLayout* grid = add_key_grid(root);
 
     for (int n = lowest_number; n <= highest_number; ++n) {
         const int row = (n - 1) / board_columns + 1;
         const int column = (n - 1) % board_columns + 1;
         // Number keys have no action of their own.
-        number_keys.push_back(add_key(number_text(n), row, column));
+        number_keys.push_back(add_grid_key(grid, number_text(n), row, column));
         num_list.push_back(n);
         num_dict.emplace(n, std::pair(row, column));
     }
 
-    QPushButton* generate_key = add_key("Generate", 5, 3);
-    QObject::connect(generate_key, &QPushButton::clicked, root,
-                     handler("gen_num", [this] { gen_num(); }));
-    QPushButton* clear_key = add_key("Clear", 5, 4);
-    QObject::connect(clear_key, &QPushButton::clicked, root,
-                     handler("clear_numbers", [this] { clear_numbers(); }));
+    on_click(add_grid_key(grid, "Generate", 5, 3), root, "gen_num", [this] { gen_num(); });
+    on_click(add_grid_key(grid, "Clear", 5, 4), root, "clear_numbers", [this] { clear_numbers(); });
 }
 
 // The keys never change their texts; only the background marks a pick.

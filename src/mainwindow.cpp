@@ -2,6 +2,7 @@
 
 #include "calculator.h"
 #include "closebuttons.h"
+#include "eventfilter.h"
 #include "form.h"
 #include "graph.h"
 #include "handlers.h"
@@ -19,27 +20,16 @@ namespace {
 constexpr int button_margin = 20; // free space above and below each button
 
 // Routes a modal tool window's close request to MainWindow::on_close.
-class CloseHandler : public QObject {
-public:
-    explicit CloseHandler(QWidget* window) : QObject(window), window(window)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window && event->type() == QEvent::Close) {
-            event->ignore();
-            run_handler("on_close", [this] { MainWindow::on_close(window); });
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QWidget* window;
-};
+void route_close_requests(QWidget* window)
+{
+    filter_events(window, [window](QEvent* event) {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        run_handler("on_close", [window] { MainWindow::on_close(window); });
+        return true;
+    });
+}
 
 } // namespace
 
@@ -57,8 +47,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     auto add_button = [&](const char* text, const char* name, void (MainWindow::*action)()) {
         auto* button = new QPushButton(text, root);
         layout->addWidget(button, 0, Qt::AlignHCenter);
-        QObject::connect(button, &QPushButton::clicked, root,
-                         handler(name, [this, action] { (this->*action)(); }));
+        on_click(button, root, name, [this, action] { (this->*action)(); });
         return button;
     };
     form_button = add_button("Fill a form", "form_window", &MainWindow::form_window);
@@ -70,8 +59,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     paint_button = add_button("Paint App", "paint_window", &MainWindow::paint_window);
     exit_button = new QPushButton("Exit", root);
     layout->addWidget(exit_button, 0, Qt::AlignHCenter);
-    QObject::connect(exit_button, &QPushButton::clicked, root,
-                     handler("exit", [root] { root->close(); }));
+    on_click(exit_button, root, "exit", [root] { root->close(); });
     layout->addStretch(1);
 }
 
@@ -103,7 +91,7 @@ template <class Tool> void MainWindow::open_modal(const char* name)
         built = true;
     });
     if (built)
-        new CloseHandler(window);
+        route_close_requests(window);
     window->show();
 }
 

@@ -1,5 +1,6 @@
 #include "paintapp.h"
 
+#include "eventfilter.h"
 #include "handlers.h"
 #include "savedialog.h"
 #include "values.h"
@@ -55,18 +56,9 @@ QCursor dot_cursor(int diameter)
 // Keeps the pen-width combo box from stepping through its entries by the
 // arrow keys or the mouse wheel, which it would report as choices: the
 // arrow keys open the list instead, and the wheel does nothing.
-class ListOnlyChoice : public QObject {
-public:
-    explicit ListOnlyChoice(QComboBox* combo) : QObject(combo), combo(combo)
-    {
-        combo->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != combo)
-            return false;
+void keep_to_list_choices(QComboBox* combo)
+{
+    filter_events(combo, [combo](QEvent* event) {
         if (event->type() == QEvent::Wheel)
             return true;
         if (event->type() == QEvent::KeyPress) {
@@ -78,11 +70,8 @@ protected:
             }
         }
         return false;
-    }
-
-private:
-    QComboBox* combo;
-};
+    });
+}
 
 // The image format that a path's extension names, or nothing.
 QByteArray format_of(const QString& path)
@@ -183,7 +172,7 @@ void PaintApp::create_pen_width_combobox()
     pen_width_combobox->setMinimumContentsLength(pen_width_characters);
     pen_width_combobox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     pen_width_combobox->setIconSize(QSize(0, 0)); // the entries have no icons to make room for
-    new ListOnlyChoice(pen_width_combobox);
+    keep_to_list_choices(pen_width_combobox);
     left_group->addWidget(pen_width_combobox, 0, Qt::AlignVCenter);
 
     QObject::connect(pen_width_combobox, &QComboBox::activated, root, [this] {
@@ -205,14 +194,10 @@ void PaintApp::create_action_buttons()
     clear_button = add_button("Clear", left_group);
     save_button = add_button("Save As", right_group);
 
-    QObject::connect(color_button, &QPushButton::clicked, root,
-                     handler("pick_color", [this] { pick_color(); }));
-    QObject::connect(erase_button, &QPushButton::clicked, root,
-                     handler("change_color", [this] { change_color("white"); }));
-    QObject::connect(clear_button, &QPushButton::clicked, root,
-                     handler("clear_canvas", [this] { clear_canvas(); }));
-    QObject::connect(save_button, &QPushButton::clicked, root,
-                     handler("save_as", [this] { save_as(); }));
+    on_click(color_button, root, "pick_color", [this] { pick_color(); });
+    on_click(erase_button, root, "change_color", [this] { change_color("white"); });
+    on_click(clear_button, root, "clear_canvas", [this] { clear_canvas(); });
+    on_click(save_button, root, "save_as", [this] { save_as(); });
 }
 
 void PaintApp::create_color_swatch()

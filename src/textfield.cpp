@@ -13,6 +13,11 @@ constexpr int text_margin = 2; // QLineEdit's own space beside its text
 
 } // namespace
 
+int characters_wide(const QFont& font, int characters)
+{
+    return characters * QFontMetrics(font).averageCharWidth();
+}
+
 void fit_text_field(QLineEdit* field, int characters, int extra)
 {
     field->setMaxLength(std::numeric_limits<int>::max());
@@ -20,6 +25,6 @@ void fit_text_field(QLineEdit* field, int characters, int extra)
     frame.initFrom(field);
     const int frame_width =
         field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
-    field->setFixedWidth(characters * QFontMetrics(field->font()).averageCharWidth() +
+    field->setFixedWidth(characters_wide(field->font(), characters) +
                          2 * (frame_width + text_margin) + extra);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+class QFont;
 class QLineEdit;
+
+// The width of `characters` average characters of `font`: how the program
+// sizes its keys, labels and fields "so many characters wide".
+int characters_wide(const QFont& font, int characters);
 
 // Gives a single-line text field the width that shows `characters` average
 // characters of its own font, plus `extra` pixels, and lifts the toolkit's

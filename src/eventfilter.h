@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+#include <utility>
+
+// Shows every event of one object to `take` before the object sees it; an
+// event for which `take` returns true goes no further. The filter is a child
+// of the watched object, so it lives exactly as long as that object.
+class EventFilter : public QObject {
+public:
+    EventFilter(QObject* object, std::function<bool(QEvent*)> decide)
+        : QObject(object), target(object), take(std::move(decide))
+    {
+        object->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == target && take(event);
+    }
+
+private:
+    QObject* target;
+    std::function<bool(QEvent*)> take;
+};
+
+// Installs an EventFilter on `target`; it belongs to `target`.
+inline void filter_events(QObject* target, std::function<bool(QEvent*)> take)
+{
+    new EventFilter(target, std::move(take));
+}
