@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calculator.h"
+#include "support.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,14 +9,12 @@
 #include <QWidget>
 #include <QtTest>
 
-// A calculator in its own tool window, shown as the launcher shows it, with
-// its keys found by their texts.
+// A calculator in its own tool window, with its keys found by their texts.
+// Set up with shown<Calculator>().
 struct Calculator {
-    Calculator() : window(nullptr, Qt::Window), gui(&window)
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+    QWidget window{nullptr, Qt::Window};
+    CalculatorGUI gui{&window};
+
     QPushButton* key(const QString& text)
     {
         for (QPushButton* key : window.findChildren<QPushButton*>())
@@ -29,7 +28,4 @@ struct Calculator {
             QTest::mouseClick(key(text), Qt::LeftButton);
     }
     QLineEdit* display() { return window.findChild<QLineEdit*>(); }
-
-    QWidget window;
-    CalculatorGUI gui;
 };

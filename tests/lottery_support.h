@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the lottery and tone tests: capturing what a file descriptor
-// receives, pointing ALSA at a configuration, and finding the board's keys.
+// Shared by the lottery and tone tests: pointing ALSA at a configuration,
+// the board on a window of its own, its keys and the numbers it marks.
 
 #include "lottery.h"
 #include "support.h"
@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
-#include <QImage>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -48,10 +47,6 @@ inline QPushButton* key_with_text(QWidget* window, const QString& text)
     return nullptr;
 }
 
-// The background colour the key shows on screen, taken from its rendering
-// just inside the border (the text sits in the middle).
-inline QColor shown_background(QPushButton* key) { return key->grab().toImage().pixelColor(3, 3); }
-
 // The numbers whose keys show the marked background, in ascending order.
 inline std::vector<int> marked_numbers(QWidget* window)
 {
@@ -62,15 +57,12 @@ inline std::vector<int> marked_numbers(QWidget* window)
     return marked;
 }
 
-// A shown lottery window, filled as the launcher fills it.
+// A lottery window, filled as the launcher fills it. Set up with
+// shown<Board>().
 struct Board {
     QWidget window;
     LotteryPickerGUI tool{&window};
-    Board()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+
     QPushButton* key(const QString& text) { return key_with_text(&window, text); }
     // Presses a key as the user does and returns what it wrote.
     std::string press(const QString& text)

@@ -1,12 +1,22 @@
 #pragma once
 
-// Helpers shared by the test programs: capturing what the program writes to
-// standard output or standard error, and clicking as the window system does.
+// Helpers shared by the test programs: tools and the launcher on shown
+// windows, capturing what the program writes to standard output or standard
+// error, typing and clicking as the window system does, answering modal
+// dialogs, and reading what a widget shows.
 
+#include "mainwindow.h"
+
+#include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -19,7 +29,65 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unistd.h>
+#include <utility>
+
+// The launcher on a main window of its own. The window is on the heap:
+// closing it destroys it, as in the program.
+struct Launcher {
+    QPointer<QWidget> root = new QWidget;
+    MainWindow main_window{root};
+
+    Launcher() = default;
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+    ~Launcher() { delete root.data(); }
+
+    QList<QPushButton*> buttons() const
+    {
+        return {main_window.form_button,  main_window.calculator_button, main_window.lottery_button,
+                main_window.graph_button, main_window.paint_button,      main_window.exit_button};
+    }
+};
+
+// The window a fixture shows: a tool fixture's own `window`, the launcher's
+// main window.
+template <class Fixture> QWidget* window_of(Fixture& fixture) { return &fixture.window; }
+inline QWidget* window_of(Launcher& launcher) { return launcher.root; }
+
+// Whether a fixture needs its window active (with the keyboard focus), not
+// only on screen, before a test may use it.
+template <class Fixture> constexpr bool needs_focus()
+{
+    if constexpr (requires { Fixture::needs_focus; })
+        return Fixture::needs_focus;
+    else
+        return false;
+}
+
+// The one way a test sets up a fixture with a window: builds it, shows its
+// window as the launcher does, and hands it out only once the window system
+// shows it (and gives it the focus, where the fixture needs that). A test
+// checks what it got, `QVERIFY(fixture)`, and so fails where the window did
+// not come, instead of going on with a window that never showed.
+template <class Fixture> std::unique_ptr<Fixture> shown()
+{
+    auto fixture = std::make_unique<Fixture>();
+    QWidget* window = window_of(*fixture);
+    window->show();
+    if constexpr (needs_focus<Fixture>()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) {
+            qWarning("the window \"%s\" did not become active", qPrintable(window->windowTitle()));
+            return nullptr;
+        }
+    } else if (!QTest::qWaitForWindowExposed(window)) {
+        qWarning("the window \"%s\" did not show", qPrintable(window->windowTitle()));
+        return nullptr;
+    }
+    return fixture;
+}
 
 // Everything written to `fd` between construction and text() (or the end of
 // the object's life) lands in a temporary file; text() restores the
@@ -120,4 +188,88 @@ inline void press_close_button(QWidget* window)
     xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection);
+}
+
+// Types a text key by key into `widget`; a line break is the Return key.
+// Characters that have no key of their own arrive as the text of a key
+// press, as an input method or a keyboard layout delivers them, a surrogate
+// pair as one character.
+inline void type_text(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == '\n') {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, character.toLatin1());
+        } else {
+            QString piece(character);
+            if (character.isHighSurrogate() && i + 1 < text.size())
+                piece += text.at(++i);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, piece, Qt::NoModifier);
+        }
+    }
+}
+
+// The background colour a key or swatch shows on screen, taken from its
+// rendering just inside the border, away from any text in the middle.
+inline QColor shown_background(QWidget* widget)
+{
+    return widget->grab().toImage().pixelColor(3, 3);
+}
+
+// The first visible top-level widget of type Widget, or null.
+template <class Widget> Widget* visible_top_level()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Widget*>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// The visible top-level window with this title, or null.
+inline QWidget* visible_window(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title)
+            return widget;
+    return nullptr;
+}
+
+// Calls `step` from the event loop every `interval_ms` until it returns true
+// or the poller goes out of scope. Modal dialogs open inside a click and run
+// an event loop of their own, so a test reaches them only from a timer; tied
+// to a scope, a step whose dialog never came does not go on into the next
+// test.
+class [[nodiscard]] Poller {
+public:
+    explicit Poller(std::function<bool()> each_time, int interval_ms = 10)
+    {
+        timer.setInterval(interval_ms);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this, step = std::move(each_time)] {
+            if (step())
+                timer.stop();
+        });
+        timer.start();
+    }
+    Poller(const Poller&) = delete;
+    Poller& operator=(const Poller&) = delete;
+
+    // Whether `step` has returned true.
+    bool done() const { return !timer.isActive(); }
+
+private:
+    QTimer timer;
+};
+
+// Runs `act` once on the first visible top-level widget of type Dialog, as
+// soon as one shows up, while the returned poller lives.
+template <class Dialog> Poller when_shown(std::function<void(Dialog*)> on_dialog)
+{
+    return Poller([act = std::move(on_dialog)] {
+        Dialog* dialog = visible_top_level<Dialog>();
+        if (dialog)
+            act(dialog);
+        return dialog != nullptr;
+    });
 }

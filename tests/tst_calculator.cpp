@@ -1,37 +1,10 @@
 #include "calculator_fixture.h"
 
-#include <QApplication>
 #include <QGridLayout>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <QtTest>
-
-namespace {
-
-// Types text into a field: plain keys for ASCII, and for other characters
-// the committed text of an input method, as a desktop delivers them.
-void type_text(QLineEdit* field, const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 128) {
-            QInputMethodEvent commit;
-            commit.setCommitString(text.mid(text.indexOf(c)));
-            QApplication::sendEvent(field, &commit);
-            return;
-        } else {
-            QTest::keyClick(field, c.toLatin1());
-        }
-}
-
-QColor background_of(QPushButton* key)
-{
-    // A pixel inside the border, away from the text.
-    return key->grab().toImage().pixelColor(3, 3);
-}
-
-} // namespace
 
 class TestCalculator : public QObject {
     Q_OBJECT
@@ -50,16 +23,17 @@ private slots:
 
 void TestCalculator::window_setup()
 {
-    Calculator calc;
-    QCOMPARE(calc.window.windowTitle(), QString("Zolvane Calculator"));
-    QCOMPARE(calc.window.size(), QSize(325, 250));
-    QCOMPARE(calc.window.minimumSize(), QSize(325, 250));
-    QCOMPARE(calc.window.maximumSize(), QSize(325, 250));
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QCOMPARE(calc->window.windowTitle(), QString("Zolvane Calculator"));
+    QCOMPARE(calc->window.size(), QSize(325, 250));
+    QCOMPARE(calc->window.minimumSize(), QSize(325, 250));
+    QCOMPARE(calc->window.maximumSize(), QSize(325, 250));
     // The panel background shows where the grid does not reach.
-    const QImage shot = calc.window.grab().toImage();
+    const QImage shot = calc->window.grab().toImage();
     QCOMPARE(shot.pixelColor(320, 245), QColor("#595e6d"));
-    QCOMPARE(calc.window.findChildren<QPushButton*>().size(), 22);
-    QCOMPARE(calc.display()->text(), QString());
+    QCOMPARE(calc->window.findChildren<QPushButton*>().size(), 22);
+    QCOMPARE(calc->display()->text(), QString());
 }
 
 void TestCalculator::key_table_data()
@@ -92,15 +66,16 @@ void TestCalculator::key_table()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QString, background);
-    Calculator calc;
-    QPushButton* key = calc.key(text);
-    auto* grid = qobject_cast<QGridLayout*>(calc.window.layout());
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QPushButton* key = calc->key(text);
+    auto* grid = qobject_cast<QGridLayout*>(calc->window.layout());
     QVERIFY(grid);
     int at_row, at_column, rows, columns;
     grid->getItemPosition(grid->indexOf(key), &at_row, &at_column, &rows, &columns);
     QCOMPARE(at_row, row);
     QCOMPARE(at_column, column);
-    QCOMPARE(background_of(key), QColor(background));
+    QCOMPARE(shown_background(key), QColor(background));
     QCOMPARE(key->font().family(), QString("Arial"));
     QCOMPARE(key->font().pointSize(), 12);
     QVERIFY(key->font().bold());
@@ -115,17 +90,18 @@ void TestCalculator::key_table()
 
 void TestCalculator::display_spans_the_top_row()
 {
-    Calculator calc;
-    QLineEdit* display = calc.display();
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QLineEdit* display = calc->display();
     QCOMPARE(display->font().family(), QString("Arial"));
     QCOMPARE(display->font().pointSize(), 12);
     QVERIFY(display->font().bold());
     const QFontMetrics metrics(display->font());
     QVERIFY(display->width() >= 20 * metrics.averageCharWidth() + 100);
     // The first row of keys follows the display directly.
-    QCOMPARE(calc.key(" 7 ")->y(), display->geometry().bottom() + 1);
-    QCOMPARE(calc.key(" 7 ")->x(), 0);
-    const int grid_width = calc.key(" / ")->geometry().right() + 1;
+    QCOMPARE(calc->key(" 7 ")->y(), display->geometry().bottom() + 1);
+    QCOMPARE(calc->key(" 7 ")->x(), 0);
+    const int grid_width = calc->key(" / ")->geometry().right() + 1;
     QVERIFY(qAbs(display->geometry().center().x() * 2 + 1 - grid_width) <= 2);
 }
 
@@ -162,49 +138,53 @@ void TestCalculator::key_sequences()
     QFETCH(QString, typed);
     QFETCH(QStringList, keys);
     QFETCH(QString, expected);
-    Calculator calc;
-    type_text(calc.display(), typed);
-    QCOMPARE(calc.display()->text(), typed);
-    calc.press_keys(keys);
-    QCOMPARE(calc.display()->text(), expected);
-    QCOMPARE(calc.gui.expression(), expected);
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    type_text(calc->display(), typed);
+    QCOMPARE(calc->display()->text(), typed);
+    calc->press_keys(keys);
+    QCOMPARE(calc->display()->text(), expected);
+    QCOMPARE(calc->gui.expression(), expected);
 }
 
 void TestCalculator::keys_append_wherever_the_insertion_point_stands()
 {
-    Calculator calc;
-    QTest::keyClicks(calc.display(), "23");
-    QTest::keyClick(calc.display(), Qt::Key_Home);
-    QCOMPARE(calc.display()->cursorPosition(), 0);
-    calc.press_keys({" 1 "});
-    QCOMPARE(calc.display()->text(), QString("231"));
-    QCOMPARE(calc.display()->cursorPosition(), 0);
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QTest::keyClicks(calc->display(), "23");
+    QTest::keyClick(calc->display(), Qt::Key_Home);
+    QCOMPARE(calc->display()->cursorPosition(), 0);
+    calc->press_keys({" 1 "});
+    QCOMPARE(calc->display()->text(), QString("231"));
+    QCOMPARE(calc->display()->cursorPosition(), 0);
     // Typing goes in at the insertion point, and keys still append at the end.
-    QTest::keyClicks(calc.display(), "9");
-    calc.press_keys({" 5 "});
-    QCOMPARE(calc.display()->text(), QString("92315"));
+    QTest::keyClicks(calc->display(), "9");
+    calc->press_keys({" 5 "});
+    QCOMPARE(calc->display()->text(), QString("92315"));
 }
 
 void TestCalculator::insertion_point_moves_back_only_when_text_shrinks()
 {
-    Calculator calc;
-    QTest::keyClicks(calc.display(), "1234");
-    QTest::keyClick(calc.display(), Qt::Key_Left);
-    QCOMPARE(calc.display()->cursorPosition(), 3);
-    calc.press_keys({"C"});
-    QCOMPARE(calc.display()->text(), QString("123"));
-    QCOMPARE(calc.display()->cursorPosition(), 3);
-    calc.press_keys({"C"});
-    QCOMPARE(calc.display()->text(), QString("12"));
-    QCOMPARE(calc.display()->cursorPosition(), 2);
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QTest::keyClicks(calc->display(), "1234");
+    QTest::keyClick(calc->display(), Qt::Key_Left);
+    QCOMPARE(calc->display()->cursorPosition(), 3);
+    calc->press_keys({"C"});
+    QCOMPARE(calc->display()->text(), QString("123"));
+    QCOMPARE(calc->display()->cursorPosition(), 3);
+    calc->press_keys({"C"});
+    QCOMPARE(calc->display()->text(), QString("12"));
+    QCOMPARE(calc->display()->cursorPosition(), 2);
 }
 
 void TestCalculator::return_key_does_nothing()
 {
-    Calculator calc;
-    QTest::keyClicks(calc.display(), "7+5");
-    QTest::keyClick(calc.display(), Qt::Key_Return);
-    QCOMPARE(calc.display()->text(), QString("7+5"));
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QTest::keyClicks(calc->display(), "7+5");
+    QTest::keyClick(calc->display(), Qt::Key_Return);
+    QCOMPARE(calc->display()->text(), QString("7+5"));
 }
 
 QTEST_MAIN(TestCalculator)

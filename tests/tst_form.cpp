@@ -1,5 +1,4 @@
 #include "form.h"
-#include "mainwindow.h"
 #include "support.h"
 
 #include <QAbstractButton>
@@ -25,26 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Types a text key by key; a line break is the Return key. Characters that
-// have no key of their own arrive as the text of a key press, as an input
-// method delivers them.
-void type_text(QWidget* widget, const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (character == '\n') {
-            QTest::keyClick(widget, Qt::Key_Return);
-        } else if (character.unicode() < 0x80) {
-            QTest::keyClick(widget, character.toLatin1());
-        } else {
-            QString piece(character);
-            if (character.isHighSurrogate() && i + 1 < text.size())
-                piece += text.at(++i);
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, piece, Qt::NoModifier);
-        }
-    }
-}
 
 template <class Widget> Widget* child(QWidget* window, const char* name)
 {
@@ -75,16 +54,10 @@ bool shows_red(QWidget* widget)
     return false;
 }
 
-// A form on a window of its own, shown.
+// A form on a window of its own. Set up with shown<Form>().
 struct Form {
-    Form() : form(&window)
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("form window not shown");
-    }
     QWidget window{nullptr, Qt::Window};
-    RegistrationForm form;
+    RegistrationForm form{&window};
 
     QAbstractButton* button(const char* name) { return child<QAbstractButton>(&window, name); }
     QByteArray press_submit()
@@ -103,18 +76,6 @@ QList<QWidget*> form_windows(QWidget* root)
             windows << widget;
     return windows;
 }
-
-struct Launcher {
-    Launcher() : root(new QWidget), main_window(root)
-    {
-        root->show();
-        if (!QTest::qWaitForWindowExposed(root))
-            qFatal("launcher not shown");
-    }
-    ~Launcher() { delete root.data(); }
-    QPointer<QWidget> root;
-    MainWindow main_window;
-};
 
 const QString invalid_message = "Invalid email address. Please enter a valid email.";
 
@@ -175,18 +136,19 @@ void TestForm::window_and_layout()
     QFETCH(int, characters);
     QFETCH(int, points);
 
-    Form form;
-    QCOMPARE(form.window.windowTitle(), QString("Registration form"));
-    QCOMPARE(form.window.size(), QSize(600, 700));
-    QCOMPARE(form.window.minimumSize(), QSize(600, 700));
-    QCOMPARE(form.window.maximumSize(), QSize(600, 700));
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    QCOMPARE(form->window.windowTitle(), QString("Registration form"));
+    QCOMPARE(form->window.size(), QSize(600, 700));
+    QCOMPARE(form->window.minimumSize(), QSize(600, 700));
+    QCOMPARE(form->window.maximumSize(), QSize(600, 700));
 
-    QWidget* found = form.window.findChild<QWidget*>(widget);
+    QWidget* found = form->window.findChild<QWidget*>(widget);
     if (!found)
-        found = label_with_text(&form.window, widget);
+        found = label_with_text(&form->window, widget);
     QVERIFY(found);
     QCOMPARE(found->pos(), position);
-    QVERIFY(QRect(QPoint(0, 0), form.window.size()).contains(found->geometry()));
+    QVERIFY(QRect(QPoint(0, 0), form->window.size()).contains(found->geometry()));
 
     const QFont default_font = QApplication::font();
     const QFont font = found->font();
@@ -214,12 +176,13 @@ void TestForm::window_and_layout()
 
 void TestForm::choices_and_their_values()
 {
-    Form form;
-    RegistrationForm& f = form.form;
-    QAbstractButton* male = form.button("Male");
-    QAbstractButton* female = form.button("Female");
-    QAbstractButton* english = form.button("English");
-    QAbstractButton* german = form.button("German");
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
+    QAbstractButton* male = form->button("Male");
+    QAbstractButton* female = form->button("Female");
+    QAbstractButton* english = form->button("English");
+    QAbstractButton* german = form->button("German");
     QVERIFY(qobject_cast<QRadioButton*>(male) && qobject_cast<QRadioButton*>(female));
     QVERIFY(qobject_cast<QCheckBox*>(english) && qobject_cast<QCheckBox*>(german));
 
@@ -268,8 +231,9 @@ void TestForm::choices_and_their_values()
 
 void TestForm::comment_box_shows_three_lines_and_wraps()
 {
-    Form form;
-    QPlainTextEdit* comment = form.form.comment;
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    QPlainTextEdit* comment = form->form.comment;
     QCOMPARE(comment->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(comment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!comment->verticalScrollBar()->isVisible());
@@ -293,7 +257,7 @@ void TestForm::comment_box_shows_three_lines_and_wraps()
     // Wrapped at a word boundary: the first screen line ends in a blank.
     const QTextLine first = block.layout()->lineAt(0);
     QCOMPARE(sentence.at(first.textStart() + first.textLength() - 1), QChar(' '));
-    QCOMPARE(form.form.comment_text(), sentence);
+    QCOMPARE(form->form.comment_text(), sentence);
 }
 
 void TestForm::email_check_data()
@@ -469,46 +433,49 @@ void TestForm::record()
     QFETCH(QString, comment);
     QFETCH(QByteArray, expected);
 
-    Form form;
-    RegistrationForm& f = form.form;
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
     type_text(f.name, name);
     type_text(f.email, email);
     type_text(f.mobile, mobile);
     for (const QString& button : clicks)
-        QTest::mouseClick(form.button(qPrintable(button)), Qt::LeftButton);
+        QTest::mouseClick(form->button(qPrintable(button)), Qt::LeftButton);
     for (int i = 0; i < country_steps; ++i)
         QTest::keyClick(f.country, Qt::Key_Down);
     type_text(f.comment, comment);
     QCOMPARE(f.comment_text(), comment);
 
-    QCOMPARE(form.press_submit(), expected);
+    QCOMPARE(form->press_submit(), expected);
     QCOMPARE(f.error_label->text(), QString());
 }
 
 void TestForm::long_pasted_text_is_written_whole()
 {
-    Form form;
-    RegistrationForm& f = form.form;
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
     const QString long_name(40000, QChar('n'));
     QApplication::clipboard()->setText(long_name);
     f.name->setFocus();
     QTest::keyClick(f.name, Qt::Key_V, Qt::ControlModifier);
     type_text(f.email, "a@b.cd");
-    const QByteArray written = form.press_submit();
+    const QByteArray written = form->press_submit();
     QVERIFY(written.startsWith("Full Name:  " + long_name.toUtf8() + "\nEmail:  a@b.cd\n"));
 }
 
 void TestForm::message_line_follows_each_submit()
 {
-    Form form;
-    QLabel* message = form.form.error_label;
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    QLabel* message = form->form.error_label;
     QCOMPARE(message->text(), QString("Error Goes here"));
     QCOMPARE(message->pos(), QPoint(180, 520));
     QVERIFY(!shows_red(message));
 
     // A bad address: the red message, and nothing written.
-    type_text(form.form.email, "not an address");
-    QCOMPARE(form.press_submit(), QByteArray());
+    type_text(form->form.email, "not an address");
+    QCOMPARE(form->press_submit(), QByteArray());
     QCOMPARE(message->text(), invalid_message);
     QCOMPARE(message->palette().color(QPalette::WindowText), QColor("red"));
     QVERIFY(shows_red(message));
@@ -517,30 +484,31 @@ void TestForm::message_line_follows_each_submit()
     QCOMPARE(message->font().pointSize(), 10);
 
     // A good address empties the message line and writes the record.
-    form.form.email->clear();
-    type_text(form.form.email, "a@b.cd");
-    QVERIFY(form.press_submit().startsWith("Full Name:  \nEmail:  a@b.cd\n"));
+    form->form.email->clear();
+    type_text(form->form.email, "a@b.cd");
+    QVERIFY(form->press_submit().startsWith("Full Name:  \nEmail:  a@b.cd\n"));
     QCOMPARE(message->text(), QString());
     QVERIFY(!shows_red(message));
     QCOMPARE(message->pos(), QPoint(180, 520));
 
     // A bad one again brings the message back.
-    form.form.email->clear();
-    QCOMPARE(form.press_submit(), QByteArray());
+    form->form.email->clear();
+    QCOMPARE(form->press_submit(), QByteArray());
     QCOMPARE(message->text(), invalid_message);
     QVERIFY(shows_red(message));
 }
 
 void TestForm::submit_changes_no_field()
 {
-    Form form;
-    RegistrationForm& f = form.form;
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
     type_text(f.name, "Keep Me");
     type_text(f.email, "keep@me.io");
     type_text(f.mobile, "555");
     type_text(f.comment, "line\n");
-    QTest::mouseClick(form.button("Female"), Qt::LeftButton);
-    QTest::mouseClick(form.button("German"), Qt::LeftButton);
+    QTest::mouseClick(form->button("Female"), Qt::LeftButton);
+    QTest::mouseClick(form->button("German"), Qt::LeftButton);
     QTest::keyClick(f.country, Qt::Key_Up);
 
     auto fields = [&] {
@@ -552,21 +520,21 @@ void TestForm::submit_changes_no_field()
                            QString::number(f.gender),
                            QString::number(f.lang1),
                            QString::number(f.lang2),
-                           QString::number(form.button("Male")->isChecked()),
-                           QString::number(form.button("Female")->isChecked()),
-                           QString::number(form.button("English")->isChecked()),
-                           QString::number(form.button("German")->isChecked())};
+                           QString::number(form->button("Male")->isChecked()),
+                           QString::number(form->button("Female")->isChecked()),
+                           QString::number(form->button("English")->isChecked()),
+                           QString::number(form->button("German")->isChecked())};
     };
     const QStringList before = fields();
     QCOMPARE(before.mid(4, 4), QStringList({"Iraq", "2", "0", "1"}));
 
-    const QByteArray first = form.press_submit();
+    const QByteArray first = form->press_submit();
     QVERIFY(first.startsWith("Full Name:  Keep Me\n"));
     QCOMPARE(fields(), before);
-    QCOMPARE(form.press_submit(), first); // the same record again
+    QCOMPARE(form->press_submit(), first); // the same record again
 
     f.email->setText("bad");
-    QCOMPARE(form.press_submit(), QByteArray());
+    QCOMPARE(form->press_submit(), QByteArray());
     const QStringList after_bad = fields();
     QCOMPARE(after_bad.mid(0, 2), QStringList({"Keep Me", "bad"}));
     QCOMPARE(after_bad.mid(2), before.mid(2));
@@ -574,11 +542,12 @@ void TestForm::submit_changes_no_field()
 
 void TestForm::forms_from_the_launcher_are_independent()
 {
-    Launcher launcher;
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
     for (int i = 0; i < 3; ++i)
-        click_through_window(launcher.main_window.form_button);
-    QTRY_COMPARE(form_windows(launcher.root).size(), 3);
-    const QList<QWidget*> windows = form_windows(launcher.root);
+        click_through_window(launcher->main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher->root).size(), 3);
+    const QList<QWidget*> windows = form_windows(launcher->root);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     for (QWidget* window : windows) {
         QVERIFY(window->isVisible());
@@ -615,12 +584,12 @@ void TestForm::forms_from_the_launcher_are_independent()
 
     // The launcher stays usable: a fourth form opens; closing one form
     // destroys it alone.
-    click_through_window(launcher.main_window.form_button);
-    QTRY_COMPARE(form_windows(launcher.root).size(), 4);
+    click_through_window(launcher->main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher->root).size(), 4);
     QPointer<QWidget> closed = windows[0];
     closed->close();
     QTRY_VERIFY(closed.isNull());
-    QCOMPARE(form_windows(launcher.root).size(), 3);
+    QCOMPARE(form_windows(launcher->root).size(), 3);
     FdCapture capture;
     click_through_window(child<QAbstractButton>(windows[2], "submit"));
     QVERIFY(capture.text().startsWith("Full Name:  Person 2\n"));
@@ -628,10 +597,11 @@ void TestForm::forms_from_the_launcher_are_independent()
 
 void TestForm::modal_tool_blocks_form_windows()
 {
-    Launcher launcher;
-    click_through_window(launcher.main_window.form_button);
-    QTRY_COMPARE(form_windows(launcher.root).size(), 1);
-    QWidget* window = form_windows(launcher.root).first();
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->main_window.form_button);
+    QTRY_COMPARE(form_windows(launcher->root).size(), 1);
+    QWidget* window = form_windows(launcher->root).first();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* name = child<QLineEdit>(window, "name");
     auto* email = child<QLineEdit>(window, "email");
@@ -642,7 +612,7 @@ void TestForm::modal_tool_blocks_form_windows()
     type_text(name, "Held");
     type_text(email, "held@x.org");
 
-    click_through_window(launcher.main_window.calculator_button);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QPointer<QWidget> calculator = QApplication::activeModalWidget();
     QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
@@ -654,7 +624,7 @@ void TestForm::modal_tool_blocks_form_windows()
                                 static_cast<QWidget*>(english), static_cast<QWidget*>(country),
                                 static_cast<QWidget*>(submit)})
             click_through_window(widget);
-        click_through_window(launcher.main_window.form_button);
+        click_through_window(launcher->main_window.form_button);
         QCoreApplication::processEvents();
         QCOMPARE(capture.text(), QByteArray());
     }
@@ -662,7 +632,7 @@ void TestForm::modal_tool_blocks_form_windows()
     QVERIFY(!english->isChecked());
     QVERIFY(!country->view()->isVisible());
     QVERIFY(!name->hasFocus());
-    QCOMPARE(form_windows(launcher.root).size(), 1);
+    QCOMPARE(form_windows(launcher->root).size(), 1);
     QCOMPARE(child<QLabel>(window, "error_label")->text(), QString("Error Goes here"));
 
     // Once the calculator is closed, the same clicks take effect.

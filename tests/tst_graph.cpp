@@ -2,7 +2,6 @@
 // its buttons, answering the message boxes and filling in the save dialog.
 
 #include "graph.h"
-#include "mainwindow.h"
 #include "support.h"
 
 #include <QApplication>
@@ -19,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimer>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -49,12 +47,13 @@ public:
 
     void run(const std::function<void()>& action)
     {
-        QTimer timer;
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
-        timer.start();
+        const Poller poller(
+            [this] {
+                poll();
+                return false; // for as long as the action runs
+            },
+            20);
         action();
-        timer.stop();
     }
 
 private:
@@ -101,17 +100,11 @@ private:
     int clicks = 0;
 };
 
-// A plotter on a tool window of its own, shown at its initial size.
+// A plotter on a tool window of its own, at its initial size. Set up with
+// shown<Plotter>().
 struct Plotter {
     QWidget window{nullptr, Qt::Window};
     CSVPlotterApp tool{&window};
-
-    Plotter()
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("plotter window not shown");
-    }
 
     // Types the text into the field as it stands, replacing what was there.
     void enter(const QString& text)
@@ -345,55 +338,57 @@ void TestGraph::plot_outcome()
     QFETCH(QString, console);
     QFETCH(QString, box);
 
-    Plotter plotter;
-    plotter.enter(text);
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter(text);
     DialogDriver driver;
     const QByteArray written = capture_stdout(
-        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+        [&] { driver.run([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); }); });
 
     QCOMPARE(QString::fromUtf8(written), console);
     if (box.isEmpty()) {
         QCOMPARE(driver.boxes.size(), 0);
-        QVERIFY(plotter.bars());
+        QVERIFY(plotter->bars());
     } else {
         QCOMPARE(driver.boxes.size(), 1);
         QCOMPARE(driver.boxes[0].title, QString("Error"));
         QCOMPARE(driver.boxes[0].text, box);
         QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
         QVERIFY(!driver.boxes[0].blocked);
-        QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+        QCOMPARE(plotter->tool.canvas->plottableCount(), 0);
     }
-    QCOMPARE(plotter.tool.data_values_entry->text(), text); // the field keeps its text
+    QCOMPARE(plotter->tool.data_values_entry->text(), text); // the field keeps its text
 }
 
 void TestGraph::plot_draws_bars()
 {
-    Plotter plotter;
-    plotter.enter("3 , 4.5,-2");
-    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
 
-    QCPBars* bars = plotter.bars();
+    QCPBars* bars = plotter->bars();
     QVERIFY(bars);
-    QCOMPARE(plotter.heights(), (QList<double>{3.0, 4.5, -2.0}));
+    QCOMPARE(plotter->heights(), (QList<double>{3.0, 4.5, -2.0}));
     QList<double> keys;
     for (auto it = bars->data()->constBegin(); it != bars->data()->constEnd(); ++it)
         keys.append(it->key);
     QCOMPARE(keys, (QList<double>{1, 2, 3}));
     QCOMPARE(bars->baseValue(), 0.0);
     QCOMPARE(bars->brush().color(), QColor("blue"));
-    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString("Categories"));
-    QCOMPARE(plotter.tool.canvas->yAxis->label(), QString("Values"));
-    QCOMPARE(plotter.title(), QString("Bar Graph"));
+    QCOMPARE(plotter->tool.canvas->xAxis->label(), QString("Categories"));
+    QCOMPARE(plotter->tool.canvas->yAxis->label(), QString("Values"));
+    QCOMPARE(plotter->title(), QString("Bar Graph"));
 
     // Every bar in view, and already on screen when the click returns: the
     // widget shows blue inside each bar and white just beside it.
-    const QCPRange x = plotter.tool.canvas->xAxis->range();
-    const QCPRange y = plotter.tool.canvas->yAxis->range();
+    const QCPRange x = plotter->tool.canvas->xAxis->range();
+    const QCPRange y = plotter->tool.canvas->yAxis->range();
     QVERIFY(x.lower < 1 - bars->width() / 2 && x.upper > 3 + bars->width() / 2);
     QVERIFY(y.lower < -2 && y.upper > 4.5);
-    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
-    QCPAxis* x_axis = plotter.tool.canvas->xAxis;
-    QCPAxis* y_axis = plotter.tool.canvas->yAxis;
+    const QImage shown = plotter->tool.canvas_widget->grab().toImage();
+    QCPAxis* x_axis = plotter->tool.canvas->xAxis;
+    QCPAxis* y_axis = plotter->tool.canvas->yAxis;
     const QList<double> heights{3.0, 4.5, -2.0};
     for (int i = 0; i < 3; ++i) {
         const double key = i + 1;
@@ -419,60 +414,63 @@ void TestGraph::refused_plot_keeps_chart_data()
 void TestGraph::refused_plot_keeps_chart()
 {
     QFETCH(QString, refused);
-    Plotter plotter;
-    plotter.enter("1,5");
-    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
-    const QImage before = plotter.tool.canvas_widget->grab().toImage();
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter("1,5");
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
+    const QImage before = plotter->tool.canvas_widget->grab().toImage();
 
-    plotter.enter(refused);
+    plotter->enter(refused);
     DialogDriver driver;
     capture_stdout(
-        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+        [&] { driver.run([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); }); });
 
     QCOMPARE(driver.boxes.size(), 1);
-    QCOMPARE(plotter.heights(), (QList<double>{1.0, 5.0}));
-    QCOMPARE(plotter.title(), QString("Bar Graph"));
-    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString("Categories"));
-    QVERIFY(plotter.tool.canvas_widget->grab().toImage() == before);
+    QCOMPARE(plotter->heights(), (QList<double>{1.0, 5.0}));
+    QCOMPARE(plotter->title(), QString("Bar Graph"));
+    QCOMPARE(plotter->tool.canvas->xAxis->label(), QString("Categories"));
+    QVERIFY(plotter->tool.canvas_widget->grab().toImage() == before);
 
     // A new good plot replaces the chart rather than adding to it.
-    plotter.enter("9");
-    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
-    QCOMPARE(plotter.heights(), QList<double>{9.0});
+    plotter->enter("9");
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
+    QCOMPARE(plotter->heights(), QList<double>{9.0});
 }
 
 void TestGraph::reset_empties_chart()
 {
-    Plotter plotter;
-    const QImage empty = plotter.tool.canvas_widget->grab().toImage();
-    QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
-    QCOMPARE(plotter.title(), QString());
-    QCOMPARE(plotter.tool.canvas->xAxis->label(), QString());
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    const QImage empty = plotter->tool.canvas_widget->grab().toImage();
+    QCOMPARE(plotter->tool.canvas->plottableCount(), 0);
+    QCOMPARE(plotter->title(), QString());
+    QCOMPARE(plotter->tool.canvas->xAxis->label(), QString());
 
-    plotter.enter("3 , 4.5,-2");
-    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
-    QVERIFY(plotter.tool.canvas_widget->grab().toImage() != empty);
+    plotter->enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
+    QVERIFY(plotter->tool.canvas_widget->grab().toImage() != empty);
 
     for (int round = 0; round < 2; ++round) { // also when already empty
         const QByteArray written =
-            capture_stdout([&] { QTest::mouseClick(plotter.tool.reset_button, Qt::LeftButton); });
+            capture_stdout([&] { QTest::mouseClick(plotter->tool.reset_button, Qt::LeftButton); });
         QCOMPARE(written, QByteArray("Form reset successfully.\n"));
-        QCOMPARE(plotter.tool.data_values_entry->text(), QString());
-        QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
-        QCOMPARE(plotter.title(), QString());
-        QCOMPARE(plotter.tool.canvas->xAxis->label(), QString());
-        QCOMPARE(plotter.tool.canvas->yAxis->label(), QString());
+        QCOMPARE(plotter->tool.data_values_entry->text(), QString());
+        QCOMPARE(plotter->tool.canvas->plottableCount(), 0);
+        QCOMPARE(plotter->title(), QString());
+        QCOMPARE(plotter->tool.canvas->xAxis->label(), QString());
+        QCOMPARE(plotter->tool.canvas->yAxis->label(), QString());
         // Drawn at once, exactly as at the start.
-        QVERIFY(plotter.tool.canvas_widget->grab().toImage() == empty);
+        QVERIFY(plotter->tool.canvas_widget->grab().toImage() == empty);
     }
 }
 
 void TestGraph::layout_follows_window()
 {
-    Plotter plotter;
-    QCOMPARE(plotter.window.windowTitle(), QString("Zolvane Data Plotter"));
-    QCOMPARE(plotter.window.size(), QSize(600, 400));
-    CSVPlotterApp& tool = plotter.tool;
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    QCOMPARE(plotter->window.windowTitle(), QString("Zolvane Data Plotter"));
+    QCOMPARE(plotter->window.size(), QSize(600, 400));
+    CSVPlotterApp& tool = plotter->tool;
 
     // Stacked from the top, centred, the outer spacings of neighbours added.
     const QList<QPair<QWidget*, int>> stack{
@@ -481,7 +479,7 @@ void TestGraph::layout_follows_window()
     int bottom = 0;
     for (const auto& [widget, gap] : stack) {
         QCOMPARE(widget->y(), bottom + gap);
-        QVERIFY(qAbs(widget->geometry().center().x() - plotter.window.width() / 2) <= 1);
+        QVERIFY(qAbs(widget->geometry().center().x() - plotter->window.width() / 2) <= 1);
         bottom = widget->geometry().bottom() + 1;
     }
     const QFontMetrics metrics(tool.data_values_entry->font());
@@ -494,17 +492,17 @@ void TestGraph::layout_follows_window()
     QVERIFY(tool.canvas_widget->height() < 400);
 
     // Larger: the full figure, 5 x 4 inches at 100 dpi, and no more.
-    plotter.window.resize(1000, 900);
+    plotter->window.resize(1000, 900);
     QTRY_COMPARE(tool.canvas_widget->size(), QSize(500, 400));
     QCOMPARE(tool.canvas->viewport().size(), QSize(500, 400));
 
     // Very small: nothing at all for the chart, the controls still there.
-    plotter.window.resize(100, 100);
+    plotter->window.resize(100, 100);
     QTRY_COMPARE(tool.canvas_widget->height(), 0);
     QVERIFY(tool.reset_button->isVisible());
 
     // And back to the full size.
-    plotter.window.resize(900, 800);
+    plotter->window.resize(900, 800);
     QTRY_COMPARE(tool.canvas_widget->size(), QSize(500, 400));
     QCOMPARE(tool.canvas->viewport().size(), QSize(500, 400));
 }
@@ -526,20 +524,21 @@ void TestGraph::figure_holds_its_text()
 {
     QFETCH(QString, text);
     QFETCH(QSize, window);
-    Plotter plotter;
-    plotter.window.resize(window);
-    QTRY_COMPARE(plotter.window.size(), window);
-    plotter.tool.data_values_entry->setText(text);
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->window.resize(window);
+    QTRY_COMPARE(plotter->window.size(), window);
+    plotter->tool.data_values_entry->setText(text);
     // Both actions draw the chart at its current size before they return.
     capture_stdout([&] {
-        QTest::mouseClick(text.isEmpty() ? plotter.tool.reset_button : plotter.tool.plot_button,
+        QTest::mouseClick(text.isEmpty() ? plotter->tool.reset_button : plotter->tool.plot_button,
                           Qt::LeftButton);
     });
-    QCOMPARE(plotter.bars() != nullptr, !text.isEmpty());
-    QCOMPARE(plotter.tool.canvas->viewport().size(), plotter.tool.canvas_widget->size());
-    const QString tick_fault = tick_label_fault(plotter.tool.canvas);
+    QCOMPARE(plotter->bars() != nullptr, !text.isEmpty());
+    QCOMPARE(plotter->tool.canvas->viewport().size(), plotter->tool.canvas_widget->size());
+    const QString tick_fault = tick_label_fault(plotter->tool.canvas);
     QVERIFY2(tick_fault.isEmpty(), qPrintable(tick_fault));
-    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
+    const QImage shown = plotter->tool.canvas_widget->grab().toImage();
     const QString fault = edge_fault(shown);
     if (!fault.isEmpty()) {
         shown.save(QDir::temp().filePath("tst_graph-edge-fault.png"));
@@ -580,9 +579,10 @@ void TestGraph::save()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    Plotter plotter;
-    plotter.enter("3 , 4.5,-2");
-    capture_stdout([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter("3 , 4.5,-2");
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
 
     DialogDriver driver;
     QStringList filters;
@@ -597,7 +597,7 @@ void TestGraph::save()
     QByteArray written;
     const QByteArray errors = capture_fd(2, [&] {
         written = capture_stdout([&] {
-            driver.run([&] { QTest::mouseClick(plotter.tool.save_button, Qt::LeftButton); });
+            driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });
         });
     });
 
@@ -626,9 +626,9 @@ void TestGraph::save()
         return;
     // The image is the chart as it stands, at its current size.
     const QImage image(folder.filePath(file));
-    QCOMPARE(image.size(), plotter.tool.canvas_widget->size());
-    const QPoint bar_centre(qRound(plotter.tool.canvas->xAxis->coordToPixel(2)),
-                            qRound(plotter.tool.canvas->yAxis->coordToPixel(2.25)));
+    QCOMPARE(image.size(), plotter->tool.canvas_widget->size());
+    const QPoint bar_centre(qRound(plotter->tool.canvas->xAxis->coordToPixel(2)),
+                            qRound(plotter->tool.canvas->yAxis->coordToPixel(2.25)));
     const QColor colour = image.pixelColor(bar_centre);
     QVERIFY2(colour.blue() > 200 && colour.red() < 40 && colour.green() < 40,
              qPrintable(colour.name()));
@@ -638,7 +638,8 @@ void TestGraph::save_cancelled()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    Plotter plotter;
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
     DialogDriver driver;
     driver.fill_save_dialog = [&](QFileDialog* dialog) {
         dialog->setDirectory(folder.path());
@@ -646,7 +647,7 @@ void TestGraph::save_cancelled()
         QTest::keyClick(dialog, Qt::Key_Escape);
     };
     const QByteArray errors = capture_fd(2, [&] {
-        driver.run([&] { QTest::mouseClick(plotter.tool.save_button, Qt::LeftButton); });
+        driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });
     });
     QCOMPARE(driver.save_dialogs, 1);
     QCOMPARE(driver.boxes.size(), 0);
@@ -656,18 +657,14 @@ void TestGraph::save_cancelled()
 
 void TestGraph::launcher_opens_modal_plotter()
 {
-    QWidget* root = new QWidget;
-    MainWindow launcher(root);
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root));
-    QTest::mouseClick(launcher.graph_button, Qt::LeftButton);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    QPushButton* graph_button = launcher->main_window.graph_button;
+    QTest::mouseClick(graph_button, Qt::LeftButton);
 
-    QWidget* tool_window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowTitle() == "Zolvane Data Plotter")
-            tool_window = widget;
+    QWidget* tool_window = visible_window("Zolvane Data Plotter");
     QVERIFY(tool_window);
-    QCOMPARE(tool_window->parentWidget(), root);
+    QCOMPARE(tool_window->parentWidget(), launcher->root.data());
     QCOMPARE(tool_window->windowModality(), Qt::ApplicationModal);
     QVERIFY(QTest::qWaitForWindowExposed(tool_window));
 
@@ -696,18 +693,13 @@ void TestGraph::launcher_opens_modal_plotter()
         tool_window->close();
         QTRY_VERIFY(closing.isNull());
 
-        QTest::mouseClick(launcher.graph_button, Qt::LeftButton);
-        tool_window = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowTitle() == "Zolvane Data Plotter")
-                tool_window = widget;
+        QTest::mouseClick(graph_button, Qt::LeftButton);
+        tool_window = visible_window("Zolvane Data Plotter");
         QVERIFY(tool_window);
         for (QPushButton* button : tool_window->findChildren<QPushButton*>())
             if (button->text() == "Plot Graph")
                 plot = button;
     }
-
-    delete root; // takes the tool window and the tool with it
 }
 
 QTEST_MAIN(TestGraph)

@@ -3,7 +3,6 @@
 
 #include "lottery.h"
 #include "lottery_support.h"
-#include "mainwindow.h"
 #include "tone.h"
 
 #include <QApplication>
@@ -109,15 +108,16 @@ private slots:
 
     void board_layout()
     {
-        Board board;
-        QCOMPARE(board.window.windowTitle(), QString("Zolvane Lottery Number Picker"));
-        QCOMPARE(board.window.size(), QSize(850, 200));
-        QCOMPARE(board.window.findChildren<QPushButton*>().size(), 44);
+        const auto board = shown<Board>();
+        QVERIFY(board);
+        QCOMPARE(board->window.windowTitle(), QString("Zolvane Lottery Number Picker"));
+        QCOMPARE(board->window.size(), QSize(850, 200));
+        QCOMPARE(board->window.findChildren<QPushButton*>().size(), 44);
 
-        const QSize key_size = board.key("1")->size();
+        const QSize key_size = board->key("1")->size();
         auto check_grid = [&] {
             for (int n = 1; n <= 42; ++n) {
-                QPushButton* key = board.key(QString::number(n));
+                QPushButton* key = board->key(QString::number(n));
                 QVERIFY2(key, qPrintable(QString("no key %1").arg(n)));
                 QCOMPARE(key->geometry(), QRect(QPoint((column_of(n) - 1) * key_size.width(),
                                                        (row_of(n) - 1) * key_size.height()),
@@ -127,23 +127,23 @@ private slots:
                 QVERIFY(key->font().bold());
                 QCOMPARE(shown_background(key), plain_colour);
             }
-            QCOMPARE(board.key("Generate")->geometry(),
+            QCOMPARE(board->key("Generate")->geometry(),
                      QRect(QPoint(2 * key_size.width(), 4 * key_size.height()), key_size));
-            QCOMPARE(board.key("Clear")->geometry(),
+            QCOMPARE(board->key("Clear")->geometry(),
                      QRect(QPoint(3 * key_size.width(), 4 * key_size.height()), key_size));
         };
         check_grid();
         // The key style's size: seven average characters wide, one line high.
-        const QFontMetrics metrics(board.key("1")->font());
+        const QFontMetrics metrics(board->key("1")->font());
         QVERIFY(key_size.width() >= 7 * metrics.averageCharWidth());
         QVERIFY(key_size.height() >= metrics.height());
 
         // The window can be resized; the board stays in the top-left corner
         // and the rest of the window shows the panel background.
-        board.window.resize(1100, 400);
-        QTRY_COMPARE(board.window.size(), QSize(1100, 400));
+        board->window.resize(1100, 400);
+        QTRY_COMPARE(board->window.size(), QSize(1100, 400));
         check_grid();
-        const QImage shown = board.window.grab().toImage();
+        const QImage shown = board->window.grab().toImage();
         QCOMPARE(shown.pixelColor(1090, 390), panel_colour);
         QCOMPARE(shown.pixelColor(10 * key_size.width() + 5, 5), panel_colour);
         QCOMPARE(shown.pixelColor(4 * key_size.width() + 5, 4 * key_size.height() + 5),
@@ -169,11 +169,12 @@ private slots:
         QFETCH(int, number);
         QFETCH(int, row);
         QFETCH(int, column);
-        Board board;
-        QCOMPARE(board.tool.num_dict.at(number), std::pair(row, column));
-        QCOMPARE(board.tool.num_list.size(), std::size_t(42));
-        QCOMPARE(board.tool.num_list.at(std::size_t(number - 1)), number);
-        QCOMPARE(board.tool.num_dict.size(), std::size_t(42));
+        const auto board = shown<Board>();
+        QVERIFY(board);
+        QCOMPARE(board->tool.num_dict.at(number), std::pair(row, column));
+        QCOMPARE(board->tool.num_list.size(), std::size_t(42));
+        QCOMPARE(board->tool.num_list.at(std::size_t(number - 1)), number);
+        QCOMPARE(board->tool.num_dict.size(), std::size_t(42));
     }
 
     void tone_data()
@@ -190,10 +191,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, frequency);
         QFETCH(int, milliseconds);
-        Board board;
+        const auto board = shown<Board>();
+        QVERIFY(board);
         QFile::remove(tone_path);
         const auto start = std::chrono::steady_clock::now();
-        board.press(key);
+        board->press(key);
         // The press lasts at least as long as its tone (a lower bound only,
         // which no slow machine can break).
         QVERIFY(std::chrono::steady_clock::now() - start >=
@@ -220,10 +222,11 @@ private slots:
             "31: (4, 1), 32: (4, 2), 33: (4, 3), 34: (4, 4), 35: (4, 5), "
             "36: (4, 6), 37: (4, 7), 38: (4, 8), 39: (4, 9), 40: (4, 10), "
             "41: (5, 1), 42: (5, 2)}";
-        Board board;
+        const auto board = shown<Board>();
+        QVERIFY(board);
         bool some_unsorted = false;
         for (int draw = 0; draw < 4; ++draw) {
-            const std::string output = board.press("Generate");
+            const std::string output = board->press("Generate");
             QVERIFY2(!output.empty() && output.back() == '\n', output.c_str());
             const std::vector<std::string> lines = split_lines(output);
             QCOMPARE(lines.size(), std::size_t(8));
@@ -248,45 +251,46 @@ private slots:
 
     void marks()
     {
-        Board board;
-        QVERIFY(marked_numbers(&board.window).empty());
+        const auto board = shown<Board>();
+        QVERIFY(board);
+        QVERIFY(marked_numbers(&board->window).empty());
 
-        const std::vector<int> first = parse_picks(split_lines(board.press("Generate")).at(0));
+        const std::vector<int> first = parse_picks(split_lines(board->press("Generate")).at(0));
         QCOMPARE(first.size(), std::size_t(6));
-        QCOMPARE(marked_numbers(&board.window), sorted(first));
+        QCOMPARE(marked_numbers(&board->window), sorted(first));
         for (int n = 1; n <= 42; ++n)
-            QCOMPARE(board.key(QString::number(n))->text(), QString::number(n));
+            QCOMPARE(board->key(QString::number(n))->text(), QString::number(n));
 
         // A new draw takes the old marks away: exactly the new picks show.
         std::vector<int> second;
         do {
-            second = parse_picks(split_lines(board.press("Generate")).at(0));
+            second = parse_picks(split_lines(board->press("Generate")).at(0));
             QCOMPARE(second.size(), std::size_t(6));
-            QCOMPARE(marked_numbers(&board.window), sorted(second));
+            QCOMPARE(marked_numbers(&board->window), sorted(second));
         } while (sorted(second) == sorted(first)); // until the marks really change
 
         // Number keys, marked or not, do nothing.
         const int unmarked =
-            *std::find_if(board.tool.num_list.begin(), board.tool.num_list.end(), [&](int n) {
+            *std::find_if(board->tool.num_list.begin(), board->tool.num_list.end(), [&](int n) {
                 return std::find(second.begin(), second.end(), n) == second.end();
             });
         for (int n : {second.front(), unmarked}) {
-            QCOMPARE(board.press(QString::number(n)), std::string());
-            QCOMPARE(marked_numbers(&board.window), sorted(second));
+            QCOMPARE(board->press(QString::number(n)), std::string());
+            QCOMPARE(marked_numbers(&board->window), sorted(second));
         }
 
         // "Clear" unmarks all and writes nothing; on a plain board too.
-        QCOMPARE(board.press("Clear"), std::string());
-        QVERIFY(marked_numbers(&board.window).empty());
-        QCOMPARE(board.press("Clear"), std::string());
-        QVERIFY(marked_numbers(&board.window).empty());
+        QCOMPARE(board->press("Clear"), std::string());
+        QVERIFY(marked_numbers(&board->window).empty());
+        QCOMPARE(board->press("Clear"), std::string());
+        QVERIFY(marked_numbers(&board->window).empty());
 
         // Drawing and clearing leave the pool and the positions alone.
         std::vector<int> pool(42);
         std::iota(pool.begin(), pool.end(), 1);
-        QCOMPARE(board.tool.num_list, pool);
+        QCOMPARE(board->tool.num_list, pool);
         for (int n = 1; n <= 42; ++n)
-            QCOMPARE(board.tool.num_dict.at(n), std::pair(row_of(n), column_of(n)));
+            QCOMPARE(board->tool.num_dict.at(n), std::pair(row_of(n), column_of(n)));
     }
 
     // Counts over many draws, each checked against a bound seven standard
@@ -353,16 +357,14 @@ private slots:
 
     void launcher_opens_the_picker()
     {
-        auto* root = new QWidget;
-        const auto delete_root = qScopeGuard([root] { delete root; });
-        MainWindow mw(root);
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root));
-        QTest::mouseClick(mw.lottery_button, Qt::LeftButton);
+        const auto launcher = shown<Launcher>();
+        QVERIFY(launcher);
+        QPushButton* lottery_button = launcher->main_window.lottery_button;
+        QTest::mouseClick(lottery_button, Qt::LeftButton);
         QWidget* modal = QApplication::activeModalWidget();
         QVERIFY(modal);
         QCOMPARE(modal->windowTitle(), QString("Zolvane Lottery Number Picker"));
-        QCOMPARE(modal->parentWidget(), root);
+        QCOMPARE(modal->parentWidget(), launcher->root.data());
         QVERIFY(key_with_text(modal, "Generate"));
         // Closed and opened again, the board starts plain.
         QVERIFY(QTest::qWaitForWindowExposed(modal));
@@ -372,7 +374,7 @@ private slots:
         QPointer<QWidget> closed = modal;
         modal->close();
         QTRY_VERIFY(closed.isNull());
-        QTest::mouseClick(mw.lottery_button, Qt::LeftButton);
+        QTest::mouseClick(lottery_button, Qt::LeftButton);
         modal = QApplication::activeModalWidget();
         QVERIFY(modal);
         QVERIFY(QTest::qWaitForWindowExposed(modal));
@@ -387,7 +389,7 @@ private slots:
             closed->close();
             QTRY_VERIFY(closed.isNull());
             QVERIFY(!QApplication::activeModalWidget());
-            QTest::mouseClick(mw.lottery_button, Qt::LeftButton);
+            QTest::mouseClick(lottery_button, Qt::LeftButton);
         }
     }
 };

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -30,22 +29,6 @@ QList<QWidget*> tool_windows(QWidget* root)
             windows << widget;
     return windows;
 }
-
-struct Launcher {
-    Launcher() : root(new QWidget), main_window(root)
-    {
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root));
-    }
-    ~Launcher() { delete root.data(); }
-    QList<QPushButton*> buttons() const
-    {
-        return {main_window.form_button,  main_window.calculator_button, main_window.lottery_button,
-                main_window.graph_button, main_window.paint_button,      main_window.exit_button};
-    }
-    QPointer<QWidget> root;
-    MainWindow main_window;
-};
 
 } // namespace
 
@@ -71,13 +54,14 @@ private slots:
 
 void TestMainWindow::window_and_buttons()
 {
-    Launcher launcher;
-    QCOMPARE(launcher.root->windowTitle(), QString("Kestrune 2 Apps by Zolvane"));
-    QCOMPARE(launcher.root->size(), QSize(300, 500));
-    QVERIFY(launcher.root->minimumSize() != launcher.root->maximumSize());
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    QCOMPARE(launcher->root->windowTitle(), QString("Kestrune 2 Apps by Zolvane"));
+    QCOMPARE(launcher->root->size(), QSize(300, 500));
+    QVERIFY(launcher->root->minimumSize() != launcher->root->maximumSize());
 
     QStringList texts;
-    for (QPushButton* button : launcher.buttons())
+    for (QPushButton* button : launcher->buttons())
         texts << button->text();
     QCOMPARE(texts, QStringList({"Fill a form", "Calculator", "Lottery Number Picker",
                                  "Bar Graph Plotter", "Paint App", "Exit"}));
@@ -94,12 +78,13 @@ void TestMainWindow::buttons_stay_centred_when_resized_data()
 void TestMainWindow::buttons_stay_centred_when_resized()
 {
     QFETCH(QSize, size);
-    Launcher launcher;
-    launcher.root->resize(size);
-    QTRY_COMPARE(launcher.root->size(), size);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    launcher->root->resize(size);
+    QTRY_COMPARE(launcher->root->size(), size);
 
     int expected_top = 20;
-    for (QPushButton* button : launcher.buttons()) {
+    for (QPushButton* button : launcher->buttons()) {
         const QRect box = button->geometry();
         QVERIFY2(qAbs(box.center().x() * 2 + 1 - size.width()) <= 2,
                  qPrintable(button->text() + " is not centred"));
@@ -111,19 +96,20 @@ void TestMainWindow::buttons_stay_centred_when_resized()
 
 void TestMainWindow::modal_tool_blocks_the_launcher()
 {
-    Launcher launcher;
-    click_through_window(launcher.main_window.calculator_button);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QWidget* calculator = QApplication::activeModalWidget();
     QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
-    QCOMPARE(calculator->parentWidget(), launcher.root.data());
+    QCOMPARE(calculator->parentWidget(), launcher->root.data());
 
     // Clicks on the launcher's buttons go nowhere while the calculator holds the grab.
-    for (QPushButton* button : launcher.buttons())
+    for (QPushButton* button : launcher->buttons())
         click_through_window(button);
     QCoreApplication::processEvents();
-    QCOMPARE(tool_windows(launcher.root).size(), 1);
-    QVERIFY(launcher.root->isVisible());
+    QCOMPARE(tool_windows(launcher->root).size(), 1);
+    QVERIFY(launcher->root->isVisible());
 
     // The calculator itself takes input.
     click_through_window(
@@ -133,8 +119,9 @@ void TestMainWindow::modal_tool_blocks_the_launcher()
 
 void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
 {
-    Launcher launcher;
-    click_through_window(launcher.main_window.calculator_button);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QPointer<QWidget> first = QApplication::activeModalWidget();
     first->findChild<QLineEdit*>()->setText("7+5");
@@ -142,9 +129,9 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     press_close_button(first);
     QTRY_VERIFY(first.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QVERIFY(tool_windows(launcher.root).isEmpty());
+    QVERIFY(tool_windows(launcher->root).isEmpty());
 
-    click_through_window(launcher.main_window.calculator_button);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QWidget* second = QApplication::activeModalWidget();
     QCOMPARE(second->findChild<QLineEdit*>()->text(), QString());
@@ -154,26 +141,28 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
 
 void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
 {
-    Launcher launcher;
-    click_through_window(launcher.main_window.calculator_button);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QPointer<QWidget> calculator = QApplication::activeModalWidget();
 
     // The launcher's close button still works while a tool holds the grab.
-    press_close_button(launcher.root);
-    QTRY_VERIFY(launcher.root.isNull());
+    press_close_button(launcher->root);
+    QTRY_VERIFY(launcher->root.isNull());
     QVERIFY(calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
 {
-    Launcher launcher;
-    click_through_window(launcher.main_window.form_button);
-    QTRY_COMPARE(tool_windows(launcher.root).size(), 1);
-    QPointer<QWidget> form = tool_windows(launcher.root).first();
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->main_window.form_button);
+    QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+    QPointer<QWidget> form = tool_windows(launcher->root).first();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    click_through_window(launcher.main_window.calculator_button);
+    click_through_window(launcher->main_window.calculator_button);
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QPointer<QWidget> calculator = QApplication::activeModalWidget();
 
@@ -181,7 +170,7 @@ void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
     QTRY_VERIFY(form.isNull());
     QVERIFY(!calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), calculator.data());
-    QVERIFY(launcher.root->isVisible());
+    QVERIFY(launcher->root->isVisible());
 }
 
 void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open_data()
@@ -199,8 +188,9 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
     // destroys the tool, which must not be touched when the dialog returns.
     QFETCH(int, tool_button);
     QFETCH(QString, action);
-    Launcher launcher;
-    click_through_window(launcher.buttons().at(tool_button));
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->buttons().at(tool_button));
     QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
     QWidget* tool = QApplication::activeModalWidget();
     QVERIFY(QTest::qWaitForWindowExposed(tool));
@@ -212,28 +202,25 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
 
     QTemporaryDir folder;
     QPointer<QDialog> dialog;
-    QTimer steps;
-    steps.setInterval(10);
-    QObject::connect(&steps, &QTimer::timeout, [&] {
+    const Poller steps([&] {
         if (!dialog) {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<QDialog*>(widget); found && found->isVisible())
-                    dialog = found;
+            dialog = visible_top_level<QDialog>();
             if (dialog)
-                press_close_button(launcher.root);
-        } else if (launcher.root.isNull()) {
-            // The user goes on and confirms the dialog.
-            if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
-                enter_file_name(files, folder.filePath("late.png"));
-            else
-                dialog->accept();
-            steps.stop();
+                press_close_button(launcher->root);
+            return false;
         }
+        if (!launcher->root.isNull())
+            return false;
+        // The user goes on and confirms the dialog.
+        if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
+            enter_file_name(files, folder.filePath("late.png"));
+        else
+            dialog->accept();
+        return true;
     });
-    steps.start();
     click_through_window(button);
-    QTRY_VERIFY(!steps.isActive());
-    QVERIFY(launcher.root.isNull());
+    QTRY_VERIFY(steps.done());
+    QVERIFY(launcher->root.isNull());
     QVERIFY(!QFile::exists(folder.filePath("late.png")));
 }
 
@@ -254,13 +241,14 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
     QFETCH(int, button);
     QFETCH(QString, title);
     QFETCH(bool, modal);
-    Launcher launcher;
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
     // Many rounds, so that a tool left behind or freed twice shows up under
     // the sanitizers.
     for (int round = 0; round < 10; ++round) {
-        click_through_window(launcher.buttons().at(button));
-        QTRY_COMPARE(tool_windows(launcher.root).size(), 1);
-        QPointer<QWidget> tool = tool_windows(launcher.root).first();
+        click_through_window(launcher->buttons().at(button));
+        QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+        QPointer<QWidget> tool = tool_windows(launcher->root).first();
         QVERIFY(QTest::qWaitForWindowExposed(tool));
         QCOMPARE(tool->windowTitle(), title);
         QCOMPARE(tool->isModal(), modal);
@@ -280,10 +268,8 @@ void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
     layout->addWidget(failing);
     layout->addWidget(working);
     int worked = 0;
-    QObject::connect(failing, &QPushButton::clicked, &window,
-                     handler("failing_action", [] { throw std::runtime_error("disk on fire"); }));
-    QObject::connect(working, &QPushButton::clicked, &window,
-                     handler("working_action", [&worked] { ++worked; }));
+    on_click(failing, &window, "failing_action", [] { throw std::runtime_error("disk on fire"); });
+    on_click(working, &window, "working_action", [&worked] { ++worked; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -306,8 +292,7 @@ struct HalfBuiltTool {
     explicit HalfBuiltTool(QWidget* root)
     {
         auto* key = new QPushButton("Half built", root);
-        QObject::connect(key, &QPushButton::clicked, root,
-                         handler("half_built", [this] { ++presses; }));
+        on_click(key, root, "half_built", [this] { ++presses; });
         throw std::runtime_error("cannot build the tool");
     }
     int presses = 0;
@@ -332,9 +317,10 @@ void TestMainWindow::tool_that_fails_to_build_leaves_nothing_bound_to_it()
 void TestMainWindow::program_exits_with_status_zero()
 {
     // Where the real program will put its "Exit" button: the same layout here.
-    Launcher launcher;
-    const QPoint exit_point = launcher.main_window.exit_button->mapTo(
-        launcher.root, launcher.main_window.exit_button->rect().center());
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    const QPoint exit_point = launcher->main_window.exit_button->mapTo(
+        launcher->root, launcher->main_window.exit_button->rect().center());
 
     QProcess program;
     program.start(KESTRUNE_PROGRAM, {});

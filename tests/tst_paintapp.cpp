@@ -1,4 +1,3 @@
-#include "mainwindow.h"
 #include "paintapp.h"
 #include "support.h"
 
@@ -20,59 +19,34 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<QPoint>)
 
 namespace {
 
-// A paint tool on a shown tool window, as the launcher opens it.
+// A paint tool on a tool window, as the launcher opens it. Set up with
+// shown<PaintTool>(): its tests type and click through the window, so the
+// window must be active.
 struct PaintTool {
+    static constexpr bool needs_focus = true;
     QWidget window{nullptr, Qt::Window};
     PaintApp app{&window};
 
-    PaintTool()
-    {
-        window.show();
-        window.activateWindow();
-    }
-    bool ready() { return QTest::qWaitForWindowActive(&window); }
     QWindow* handle() { return window.windowHandle(); }
     QPoint at(QWidget* widget, QPoint position) { return widget->mapTo(&window, position); }
     QPoint on_canvas(QPoint position) { return at(app.canvas, position); }
 };
 
-// Runs `act` on the first visible top-level widget of type Dialog as soon as
-// it shows up: modal dialogs are opened inside a click and run their own
-// loop, so the test reaches them from a timer.
-template <class Dialog> void when_shown(std::function<void(Dialog*)> act)
+// Fills in the file name of a save dialog and presses Return, or cancels,
+// while the returned poller lives.
+Poller answer_save_dialog(const QString& path)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<Dialog*>(widget);
-            if (dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(dialog);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
-
-// Fills in the file name of a save dialog and presses Return, or cancels.
-void answer_save_dialog(const QString& path)
-{
-    when_shown<QFileDialog>([path](QFileDialog* dialog) {
+    return when_shown<QFileDialog>([path](QFileDialog* dialog) {
         if (path.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
@@ -132,27 +106,27 @@ private slots:
 
 void TestPaintApp::starts_blank()
 {
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    QCOMPARE(tool.window.windowTitle(), "Paint Application");
-    QVERIFY(!tool.app.drawing);
-    QVERIFY(!tool.app.last_x && !tool.app.last_y);
-    QCOMPARE(tool.app.pen_color, "black");
-    QCOMPARE(tool.app.pen_width, 2);
-    QCOMPARE(tool.app.pen_width_combobox->currentText(), "2");
-    QCOMPARE(tool.app.pen_width_combobox->count(), 5);
-    QVERIFY(tool.app.pen_width_combobox->isEditable());
-    QCOMPARE(tool.app.color_swatch_canvas->background(), QColor("black"));
-    QVERIFY(tool.app.canvas->items().empty());
-    QVERIFY(!tool.window.testAttribute(Qt::WA_SetCursor));
-    QCOMPARE(tool.window.cursor().shape(), Qt::ArrowCursor);
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    QCOMPARE(tool->window.windowTitle(), "Paint Application");
+    QVERIFY(!tool->app.drawing);
+    QVERIFY(!tool->app.last_x && !tool->app.last_y);
+    QCOMPARE(tool->app.pen_color, "black");
+    QCOMPARE(tool->app.pen_width, 2);
+    QCOMPARE(tool->app.pen_width_combobox->currentText(), "2");
+    QCOMPARE(tool->app.pen_width_combobox->count(), 5);
+    QVERIFY(tool->app.pen_width_combobox->isEditable());
+    QCOMPARE(tool->app.color_swatch_canvas->background(), QColor("black"));
+    QVERIFY(tool->app.canvas->items().empty());
+    QVERIFY(!tool->window.testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(tool->window.cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestPaintApp::layout_and_enlarging()
 {
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    PaintApp& app = tool.app;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
     const int frame = app.canvas->border_width() + app.canvas->ring_width();
     QCOMPARE(app.canvas->sizeHint(), QSize(450 + 2 * frame, 300 + 2 * frame));
     QCOMPARE(app.canvas->drawing_area(), QRect(frame, frame, 450, 300));
@@ -171,7 +145,7 @@ void TestPaintApp::layout_and_enlarging()
     QCOMPARE(app.save_button->text(), texts[5]);
 
     auto check = [&](const char* when) {
-        const QSize window = tool.window.size();
+        const QSize window = tool->window.size();
         qInfo("%s: window %dx%d", when, window.width(), window.height());
         QCOMPARE(app.canvas->size(), app.canvas->sizeHint());
         QCOMPARE(app.canvas->y(), 0);
@@ -186,13 +160,13 @@ void TestPaintApp::layout_and_enlarging()
             QVERIFY(qAbs(widget->geometry().center().y() - row_middle) <= 1);
         }
     };
-    const QSize natural = tool.window.size();
-    QCOMPARE(natural, tool.window.sizeHint());
+    const QSize natural = tool->window.size();
+    QCOMPARE(natural, tool->window.sizeHint());
     check("natural size");
     const int swatch_to_save = app.save_button->x() - app.color_swatch_canvas->geometry().right();
 
-    tool.window.resize(natural + QSize(300, 120));
-    QTRY_COMPARE(tool.window.size(), natural + QSize(300, 120));
+    tool->window.resize(natural + QSize(300, 120));
+    QTRY_COMPARE(tool->window.size(), natural + QSize(300, 120));
     check("enlarged");
     QCOMPARE(app.save_button->x() - app.color_swatch_canvas->geometry().right(),
              swatch_to_save + 300);
@@ -219,25 +193,25 @@ void TestPaintApp::strokes_data()
 void TestPaintApp::strokes()
 {
     QFETCH(QList<QPoint>, path);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    tool.app.pen_color = "#123456";
-    tool.app.pen_width = 7;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    tool->app.pen_color = "#123456";
+    tool->app.pen_width = 7;
 
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas(path[0]));
-    QVERIFY(tool.app.drawing);
-    QCOMPARE(tool.app.last_x, path[0].x());
-    QCOMPARE(tool.app.last_y, path[0].y());
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas(path[0]));
+    QVERIFY(tool->app.drawing);
+    QCOMPARE(tool->app.last_x, path[0].x());
+    QCOMPARE(tool->app.last_y, path[0].y());
     for (qsizetype i = 1; i < path.size(); ++i)
-        QTest::mouseMove(tool.handle(), tool.on_canvas(path[i]));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas(path.last()));
-    QVERIFY(!tool.app.drawing);
+        QTest::mouseMove(tool->handle(), tool->on_canvas(path[i]));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas(path.last()));
+    QVERIFY(!tool->app.drawing);
 
     // Motion without a button after the release adds nothing.
-    QTest::mouseMove(tool.handle(), tool.on_canvas(QPoint(5, 5)));
+    QTest::mouseMove(tool->handle(), tool->on_canvas(QPoint(5, 5)));
 
     const QList<Segment> expected = segments_along(path, QColor("#123456"), 7);
-    const std::vector<Segment>& items = tool.app.canvas->items();
+    const std::vector<Segment>& items = tool->app.canvas->items();
     QCOMPARE(qsizetype(items.size()), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const Segment& item = items[size_t(i)];
@@ -246,8 +220,8 @@ void TestPaintApp::strokes()
         QCOMPARE(item.color, expected[i].color);
         QCOMPARE(item.width, expected[i].width);
     }
-    QCOMPARE(tool.app.last_x, path.last().x());
-    QCOMPARE(tool.app.last_y, path.last().y());
+    QCOMPARE(tool->app.last_x, path.last().x());
+    QCOMPARE(tool->app.last_y, path.last().y());
 }
 
 void TestPaintApp::drag_begun_elsewhere_draws_nothing_data()
@@ -261,43 +235,43 @@ void TestPaintApp::drag_begun_elsewhere_draws_nothing_data()
 void TestPaintApp::drag_begun_elsewhere_draws_nothing()
 {
     QFETCH(QString, start);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    QWidget* widget = start == "clear"    ? static_cast<QWidget*>(tool.app.clear_button)
-                      : start == "swatch" ? static_cast<QWidget*>(tool.app.color_swatch_canvas)
-                                          : static_cast<QWidget*>(tool.app.pen_width_label);
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.at(widget, QPoint(3, 3)));
-    QTest::mouseMove(tool.handle(), tool.on_canvas(QPoint(100, 100)));
-    QTest::mouseMove(tool.handle(), tool.on_canvas(QPoint(200, 150)));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas(QPoint(200, 150)));
-    QVERIFY(!tool.app.drawing);
-    QVERIFY(tool.app.canvas->items().empty());
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    QWidget* widget = start == "clear"    ? static_cast<QWidget*>(tool->app.clear_button)
+                      : start == "swatch" ? static_cast<QWidget*>(tool->app.color_swatch_canvas)
+                                          : static_cast<QWidget*>(tool->app.pen_width_label);
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->at(widget, QPoint(3, 3)));
+    QTest::mouseMove(tool->handle(), tool->on_canvas(QPoint(100, 100)));
+    QTest::mouseMove(tool->handle(), tool->on_canvas(QPoint(200, 150)));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas(QPoint(200, 150)));
+    QVERIFY(!tool->app.drawing);
+    QVERIFY(tool->app.canvas->items().empty());
 }
 
 void TestPaintApp::other_buttons_do_nothing()
 {
-    PaintTool tool;
-    QVERIFY(tool.ready());
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        QTest::mousePress(tool.handle(), button, {}, tool.on_canvas(QPoint(50, 50)));
-        QVERIFY(!tool.app.drawing);
-        QTest::mouseMove(tool.handle(), tool.on_canvas(QPoint(150, 80)));
-        QTest::mouseRelease(tool.handle(), button, {}, tool.on_canvas(QPoint(150, 80)));
+        QTest::mousePress(tool->handle(), button, {}, tool->on_canvas(QPoint(50, 50)));
+        QVERIFY(!tool->app.drawing);
+        QTest::mouseMove(tool->handle(), tool->on_canvas(QPoint(150, 80)));
+        QTest::mouseRelease(tool->handle(), button, {}, tool->on_canvas(QPoint(150, 80)));
     }
-    QVERIFY(tool.app.canvas->items().empty());
-    QVERIFY(!tool.app.last_x);
+    QVERIFY(tool->app.canvas->items().empty());
+    QVERIFY(!tool->app.last_x);
 }
 
 void TestPaintApp::drawn_pixels_and_clear()
 {
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    PaintApp& app = tool.app;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
     app.set_pen_width(10);
     app.pen_color = "red";
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({100, 100}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({300, 100}));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({300, 100}));
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({100, 100}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({300, 100}));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({300, 100}));
 
     QImage shown = app.canvas->grab().toImage();
     QCOMPARE(shown.pixelColor(200, 100), QColor("red"));
@@ -315,13 +289,13 @@ void TestPaintApp::drawn_pixels_and_clear()
     QCOMPARE(app.pen_color, "red");
     QCOMPARE(app.pen_width, 10);
     QCOMPARE(app.color_swatch_canvas->background(), QColor("black")); // set directly above
-    QCOMPARE(tool.window.cursor().pixmap().size(), QSize(10, 10));
+    QCOMPARE(tool->window.cursor().pixmap().size(), QSize(10, 10));
 
     // Clearing an empty canvas changes nothing; drawing goes on afterwards.
     QTest::mouseClick(app.clear_button, Qt::LeftButton);
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({10, 10}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({20, 20}));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({20, 20}));
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({10, 10}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({20, 20}));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({20, 20}));
     QCOMPARE(app.canvas->items().size(), size_t(1));
 }
 
@@ -348,9 +322,9 @@ void TestPaintApp::erase_and_color_chooser()
     QFETCH(bool, erase_first);
     QFETCH(QString, choose);
     QFETCH(QString, expected);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    PaintApp& app = tool.app;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
     if (erase_first) {
         QTest::mouseClick(app.erase_button, Qt::LeftButton);
         QCOMPARE(app.pen_color, "white");
@@ -361,7 +335,7 @@ void TestPaintApp::erase_and_color_chooser()
 
     QColor preset;
     bool owned = true;
-    when_shown<QColorDialog>([&](QColorDialog* dialog) {
+    const Poller answering = when_shown<QColorDialog>([&](QColorDialog* dialog) {
         preset = dialog->currentColor();
         owned = dialog->parentWidget() != nullptr;
         if (choose.isEmpty()) {
@@ -377,11 +351,11 @@ void TestPaintApp::erase_and_color_chooser()
     QCOMPARE(app.pen_color, expected);
     QCOMPARE(app.color_swatch_canvas->background(), QColor(expected));
     QCOMPARE(app.pen_width, 2);
-    QVERIFY(!tool.window.testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!tool->window.testAttribute(Qt::WA_SetCursor));
 
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({10, 10}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({20, 20}));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({20, 20}));
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({10, 10}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({20, 20}));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({20, 20}));
     QCOMPARE(app.canvas->items().back().color, QColor(expected));
 }
 
@@ -405,12 +379,12 @@ void TestPaintApp::choice_from_list()
     QFETCH(int, row);
     QFETCH(bool, by_mouse);
     QFETCH(int, width);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    QComboBox* combo = tool.app.pen_width_combobox;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    QComboBox* combo = tool->app.pen_width_combobox;
     QAbstractItemView* view = combo->view();
 
-    QTest::mouseClick(tool.handle(), Qt::LeftButton, {}, tool.at(combo, arrow_of(combo)));
+    QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->at(combo, arrow_of(combo)));
     QTRY_VERIFY(view->isVisible());
     QWindow* popup = view->window()->windowHandle();
     QVERIFY(popup);
@@ -427,15 +401,15 @@ void TestPaintApp::choice_from_list()
         QTRY_VERIFY(!view->isVisible());
     }
     QCOMPARE(combo->currentText(), QString::number(width));
-    QCOMPARE(tool.app.pen_width, width);
-    QVERIFY(tool.window.testAttribute(Qt::WA_SetCursor));
-    QCOMPARE(tool.window.cursor().pixmap().size(), QSize(width, width));
-    QCOMPARE(tool.window.cursor().hotSpot(), QPoint(width / 2, width / 2));
+    QCOMPARE(tool->app.pen_width, width);
+    QVERIFY(tool->window.testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(tool->window.cursor().pixmap().size(), QSize(width, width));
+    QCOMPARE(tool->window.cursor().hotSpot(), QPoint(width / 2, width / 2));
 
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({10, 10}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({20, 20}));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({20, 20}));
-    QCOMPARE(tool.app.canvas->items().back().width, width);
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({10, 10}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({20, 20}));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({20, 20}));
+    QCOMPARE(tool->app.canvas->items().back().width, width);
 }
 
 // Typed text in the field, finished by Return or by leaving the field, is
@@ -463,13 +437,13 @@ void TestPaintApp::typed_text_does_not_act()
     QFETCH(QString, typed);
     QFETCH(QString, finish);
     QFETCH(bool, reported_by_combo);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    QComboBox* combo = tool.app.pen_width_combobox;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    QComboBox* combo = tool->app.pen_width_combobox;
     QLineEdit* field = combo->lineEdit();
     QSignalSpy reported(combo, &QComboBox::activated);
 
-    QTest::mouseClick(tool.handle(), Qt::LeftButton, {}, tool.at(field, QPoint(5, 5)));
+    QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->at(field, QPoint(5, 5)));
     QTRY_VERIFY(field->hasFocus());
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
@@ -480,18 +454,18 @@ void TestPaintApp::typed_text_does_not_act()
     else if (finish == "tab")
         QTest::keyClick(field, Qt::Key_Tab);
     else
-        QTest::mouseClick(tool.handle(), Qt::LeftButton, {},
-                          tool.at(tool.app.erase_button, QPoint(5, 5)));
+        QTest::mouseClick(tool->handle(), Qt::LeftButton, {},
+                          tool->at(tool->app.erase_button, QPoint(5, 5)));
     if (finish != "return")
         QTRY_VERIFY(!field->hasFocus());
 
     QCOMPARE(reported.count() > 0, reported_by_combo);
     QCOMPARE(field->text(), typed);
-    QCOMPARE(tool.app.pen_width, 2);
-    QVERIFY(!tool.window.testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(tool->app.pen_width, 2);
+    QVERIFY(!tool->window.testAttribute(Qt::WA_SetCursor));
 
     // A later choice from the list still acts, also of the typed entry.
-    QTest::mouseClick(tool.handle(), Qt::LeftButton, {}, tool.at(combo, arrow_of(combo)));
+    QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->at(combo, arrow_of(combo)));
     QTRY_VERIFY(combo->view()->isVisible());
     const int row = combo->findText(typed);
     const int target = row >= 0 ? row : 1;
@@ -503,19 +477,19 @@ void TestPaintApp::typed_text_does_not_act()
     QTest::keyClick(combo->view(), Qt::Key_Return);
     QTRY_VERIFY(!combo->view()->isVisible());
     const int expected = combo->itemText(target).toInt();
-    QCOMPARE(tool.app.pen_width, expected);
-    QCOMPARE(tool.window.cursor().pixmap().size(), QSize(expected, expected));
+    QCOMPARE(tool->app.pen_width, expected);
+    QCOMPARE(tool->window.cursor().pixmap().size(), QSize(expected, expected));
 }
 
 // Stepping through the entries with the arrow keys or the wheel is no
 // choice either: the arrow keys open the list, the wheel does nothing.
 void TestPaintApp::arrows_and_wheel_do_not_step()
 {
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    QComboBox* combo = tool.app.pen_width_combobox;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    QComboBox* combo = tool->app.pen_width_combobox;
     QLineEdit* field = combo->lineEdit();
-    QTest::mouseClick(tool.handle(), Qt::LeftButton, {}, tool.at(field, QPoint(5, 5)));
+    QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->at(field, QPoint(5, 5)));
     QTRY_VERIFY(field->hasFocus());
 
     const QPoint middle = combo->rect().center();
@@ -529,8 +503,8 @@ void TestPaintApp::arrows_and_wheel_do_not_step()
     QCOMPARE(combo->currentText(), "2");
     QTest::keyClick(combo->view(), Qt::Key_Escape);
     QTRY_VERIFY(!combo->view()->isVisible());
-    QCOMPARE(tool.app.pen_width, 2);
-    QVERIFY(!tool.window.testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(tool->app.pen_width, 2);
+    QVERIFY(!tool->window.testAttribute(Qt::WA_SetCursor));
 }
 
 void TestPaintApp::set_pen_width_clamps_dot_data()
@@ -548,12 +522,12 @@ void TestPaintApp::set_pen_width_clamps_dot()
 {
     QFETCH(int, width);
     QFETCH(int, dot);
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    tool.app.set_pen_width(width);
-    QCOMPARE(tool.app.pen_width, width);
-    QCOMPARE(tool.window.cursor().pixmap().size(), QSize(dot, dot));
-    QCOMPARE(tool.app.pen_width_combobox->currentText(), "2");
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    tool->app.set_pen_width(width);
+    QCOMPARE(tool->app.pen_width, width);
+    QCOMPARE(tool->window.cursor().pixmap().size(), QSize(dot, dot));
+    QCOMPARE(tool->app.pen_width_combobox->currentText(), "2");
 }
 
 // Saving through the real dialog: the file, its format, its pixels and the
@@ -592,19 +566,19 @@ void TestPaintApp::save()
     QVERIFY(folder.isValid());
     QVERIFY(QDir(folder.path()).mkpath("my pictures"));
 
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    PaintApp& app = tool.app;
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
     app.set_pen_width(4);
-    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({60, 100}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({200, 100}));
-    QTest::mouseMove(tool.handle(), tool.on_canvas({380, 100}));
-    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({380, 100}));
-    QVERIFY(QTest::qWaitForWindowExposed(&tool.window));
+    QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({60, 100}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({200, 100}));
+    QTest::mouseMove(tool->handle(), tool->on_canvas({380, 100}));
+    QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({380, 100}));
+    QVERIFY(QTest::qWaitForWindowExposed(&tool->window));
     QCoreApplication::processEvents();
 
     const QString path = QDir::isAbsolutePath(typed) ? typed : folder.filePath(typed);
-    answer_save_dialog(path);
+    const Poller answering = answer_save_dialog(path);
     QByteArray out, err;
     {
         FdCapture error(2);
@@ -616,7 +590,7 @@ void TestPaintApp::save()
     // The tool's state is untouched by saving.
     QCOMPARE(app.canvas->items().size(), size_t(2));
     QCOMPARE(app.pen_width, 4);
-    QCOMPARE(tool.window.cursor().pixmap().size(), QSize(4, 4));
+    QCOMPARE(tool->window.cursor().pixmap().size(), QSize(4, 4));
 
     if (written.isEmpty()) {
         QCOMPARE(out, QByteArray());
@@ -625,9 +599,9 @@ void TestPaintApp::save()
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFile::exists(path));
         // The window stays usable: the pen still draws.
-        QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({10, 10}));
-        QTest::mouseMove(tool.handle(), tool.on_canvas({20, 20}));
-        QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({20, 20}));
+        QTest::mousePress(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({10, 10}));
+        QTest::mouseMove(tool->handle(), tool->on_canvas({20, 20}));
+        QTest::mouseRelease(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({20, 20}));
         QCOMPARE(app.canvas->items().size(), size_t(3));
         return;
     }
@@ -665,18 +639,18 @@ void TestPaintApp::save()
 void TestPaintApp::save_cancelled()
 {
     QTemporaryDir folder;
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    answer_save_dialog(QString());
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    const Poller answering = answer_save_dialog(QString());
     QByteArray out;
     {
         FdCapture output(1);
-        QTest::mouseClick(tool.app.save_button, Qt::LeftButton);
+        QTest::mouseClick(tool->app.save_button, Qt::LeftButton);
         out = output.text();
     }
     QCOMPARE(out, QByteArray());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
-    QVERIFY(tool.window.isVisible());
+    QVERIFY(tool->window.isVisible());
 }
 
 // A window made smaller than its natural size still saves an image of the
@@ -684,20 +658,20 @@ void TestPaintApp::save_cancelled()
 void TestPaintApp::save_from_smaller_window()
 {
     QTemporaryDir folder;
-    PaintTool tool;
-    QVERIFY(tool.ready());
-    const QSize requested = tool.app.canvas->sizeHint();
-    tool.window.resize(300, 200);
-    QTRY_COMPARE(tool.window.size(), QSize(300, 200));
-    QVERIFY(tool.app.canvas->width() <= 300);
-    QCOMPARE(tool.app.canvas->sizeHint(), requested);
+    const auto tool = shown<PaintTool>();
+    QVERIFY(tool);
+    const QSize requested = tool->app.canvas->sizeHint();
+    tool->window.resize(300, 200);
+    QTRY_COMPARE(tool->window.size(), QSize(300, 200));
+    QVERIFY(tool->app.canvas->width() <= 300);
+    QCOMPARE(tool->app.canvas->sizeHint(), requested);
 
     const QString path = folder.filePath("small window.png");
-    answer_save_dialog(path);
+    const Poller answering = answer_save_dialog(path);
     QByteArray out;
     {
         FdCapture output(1);
-        QTest::mouseClick(tool.app.save_button, Qt::LeftButton);
+        QTest::mouseClick(tool->app.save_button, Qt::LeftButton);
         out = output.text();
     }
     QCOMPARE(out, "Drawing saved to: " + path.toUtf8() + "\n");
@@ -706,18 +680,13 @@ void TestPaintApp::save_from_smaller_window()
 
 void TestPaintApp::launcher_opens_paint_tool()
 {
-    QWidget root;
-    MainWindow launcher(&root);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
     for (int round = 0; round < 2; ++round) {
-        QTest::mouseClick(launcher.paint_button, Qt::LeftButton);
-        QWidget* paint = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowTitle() == "Paint Application")
-                paint = widget;
+        QTest::mouseClick(launcher->main_window.paint_button, Qt::LeftButton);
+        QWidget* paint = visible_window("Paint Application");
         QVERIFY(paint);
-        QCOMPARE(paint->parentWidget(), &root);
+        QCOMPARE(paint->parentWidget(), launcher->root.data());
         QVERIFY(paint->isModal());
         auto* canvas = paint->findChild<PaintCanvas*>();
         QVERIFY(canvas);

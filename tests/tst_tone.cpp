@@ -67,14 +67,15 @@ private slots:
     void draw_goes_on_without_output()
     {
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        Board board;
+        const auto board = shown<Board>();
+        QVERIFY(board);
         FdCapture err(STDERR_FILENO);
-        const std::string written = board.press("Generate");
+        const std::string written = board->press("Generate");
         QCOMPARE(std::count(written.begin(), written.end(), '\n'), 8);
         QVERIFY(written.rfind("Picks = [", 0) == 0);
-        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
-        board.press("Clear");
-        QVERIFY(marked_numbers(&board.window).empty());
+        QCOMPARE(marked_numbers(&board->window).size(), std::size_t(6));
+        board->press("Clear");
+        QVERIFY(marked_numbers(&board->window).empty());
         QCOMPARE(err.text(), QByteArray());
     }
 
@@ -91,23 +92,24 @@ private slots:
     void failing_output_stops_the_draw()
     {
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        Board board;
-        board.press("Generate");
-        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
+        const auto board = shown<Board>();
+        QVERIFY(board);
+        board->press("Generate");
+        QCOMPARE(marked_numbers(&board->window).size(), std::size_t(6));
 
         QVERIFY(use_alsa_config(dir.filePath("failing.conf"), failing_output_config));
         FdCapture err(STDERR_FILENO);
-        QCOMPARE(board.press("Generate"), std::string());
+        QCOMPARE(board->press("Generate"), std::string());
         const QByteArray reported = err.text();
-        QVERIFY(marked_numbers(&board.window).empty());
+        QVERIFY(marked_numbers(&board->window).empty());
         QCOMPARE(count_lines(reported), 1);
         QVERIFY2(reported.startsWith("Exception in handler gen_num: tone: "), reported.constData());
 
         // Once the output works again, so does the picker.
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
-        const std::string written = board.press("Generate");
+        const std::string written = board->press("Generate");
         QCOMPARE(std::count(written.begin(), written.end(), '\n'), 8);
-        QCOMPARE(marked_numbers(&board.window).size(), std::size_t(6));
+        QCOMPARE(marked_numbers(&board->window).size(), std::size_t(6));
     }
 };
 
