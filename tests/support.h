@@ -151,6 +151,16 @@ inline void click_through_window(QWidget* widget)
                       widget->mapTo(window, widget->rect().center()));
 }
 
+// Clicks a button through the window system and returns the modal window
+// that the click opens, once it holds the grab; null if none comes.
+inline QWidget* open_modal_through(QWidget* button)
+{
+    click_through_window(button);
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
+        return nullptr;
+    return QApplication::activeModalWidget();
+}
+
 // Enters a file name into Qt's own save dialog and presses Return. Pasted
 // rather than typed: the field's completer lists folders as they load and
 // may take the Return for itself.

@@ -612,9 +612,8 @@ void TestForm::modal_tool_blocks_form_windows()
     type_text(name, "Held");
     type_text(email, "held@x.org");
 
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+    QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(calculator);
     QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
     QVERIFY(QTest::qWaitForWindowExposed(calculator));
 

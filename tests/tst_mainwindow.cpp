@@ -98,9 +98,8 @@ void TestMainWindow::modal_tool_blocks_the_launcher()
 {
     const auto launcher = shown<Launcher>();
     QVERIFY(launcher);
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QWidget* calculator = QApplication::activeModalWidget();
+    QWidget* calculator = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(calculator);
     QCOMPARE(calculator->windowTitle(), QString("Zolvane Calculator"));
     QCOMPARE(calculator->parentWidget(), launcher->root.data());
 
@@ -121,9 +120,8 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
 {
     const auto launcher = shown<Launcher>();
     QVERIFY(launcher);
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QPointer<QWidget> first = QApplication::activeModalWidget();
+    QPointer<QWidget> first = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(first);
     first->findChild<QLineEdit*>()->setText("7+5");
 
     press_close_button(first);
@@ -131,9 +129,8 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(tool_windows(launcher->root).isEmpty());
 
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QWidget* second = QApplication::activeModalWidget();
+    QWidget* second = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(second);
     QCOMPARE(second->findChild<QLineEdit*>()->text(), QString());
     second->close();
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
@@ -143,9 +140,8 @@ void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
 {
     const auto launcher = shown<Launcher>();
     QVERIFY(launcher);
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+    QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(calculator);
 
     // The launcher's close button still works while a tool holds the grab.
     press_close_button(launcher->root);
@@ -162,9 +158,8 @@ void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
     QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
     QPointer<QWidget> form = tool_windows(launcher->root).first();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    click_through_window(launcher->main_window.calculator_button);
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QPointer<QWidget> calculator = QApplication::activeModalWidget();
+    QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
+    QVERIFY(calculator);
 
     press_close_button(form);
     QTRY_VERIFY(form.isNull());
@@ -190,9 +185,8 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
     QFETCH(QString, action);
     const auto launcher = shown<Launcher>();
     QVERIFY(launcher);
-    click_through_window(launcher->buttons().at(tool_button));
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    QWidget* tool = QApplication::activeModalWidget();
+    QWidget* tool = open_modal_through(launcher->buttons().at(tool_button));
+    QVERIFY(tool);
     QVERIFY(QTest::qWaitForWindowExposed(tool));
     QPushButton* button = nullptr;
     for (QPushButton* candidate : tool->findChildren<QPushButton*>())
