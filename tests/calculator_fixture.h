@@ -14,6 +14,7 @@
 struct Calculator {
     QWidget window{nullptr, Qt::Window};
     CalculatorGUI gui{&window};
+    explicit Calculator(SetUpKey) {}
 
     QPushButton* key(const QString& text)
     {

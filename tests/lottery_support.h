@@ -62,6 +62,7 @@ inline std::vector<int> marked_numbers(QWidget* window)
 struct Board {
     QWidget window;
     LotteryPickerGUI tool{&window};
+    explicit Board(SetUpKey) {}
 
     QPushButton* key(const QString& text) { return key_with_text(&window, text); }
     // Presses a key as the user does and returns what it wrote.

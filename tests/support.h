@@ -33,13 +33,22 @@
 #include <unistd.h>
 #include <utility>
 
+template <class Fixture> std::unique_ptr<Fixture> shown();
+
+// What the constructor of every fixture with a window takes: only shown()
+// can make one, so no test can build a fixture that skips showing it.
+class SetUpKey {
+    SetUpKey() = default;
+    template <class Fixture> friend std::unique_ptr<Fixture> shown();
+};
+
 // The launcher on a main window of its own. The window is on the heap:
-// closing it destroys it, as in the program.
+// closing it destroys it, as in the program. Set up with shown<Launcher>().
 struct Launcher {
     QPointer<QWidget> root = new QWidget;
     MainWindow main_window{root};
 
-    Launcher() = default;
+    explicit Launcher(SetUpKey) {}
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
     ~Launcher() { delete root.data(); }
@@ -73,7 +82,7 @@ template <class Fixture> constexpr bool needs_focus()
 // not come, instead of going on with a window that never showed.
 template <class Fixture> std::unique_ptr<Fixture> shown()
 {
-    auto fixture = std::make_unique<Fixture>();
+    auto fixture = std::make_unique<Fixture>(SetUpKey());
     QWidget* window = window_of(*fixture);
     window->show();
     if constexpr (needs_focus<Fixture>()) {

@@ -416,45 +416,47 @@ void TestEvaluator::long_text_is_linear()
 
 void TestEvaluator::keys_of_the_calculator()
 {
-    Calculator calc;
-    calc.press_keys({" 7 ", "+", " 5 ", " = "});
-    QCOMPARE(calc.gui.expression(), "12");
-    calc.press_keys({"Clear", " - ", " 4 ", " = ", "^", " 2 ", " = "});
-    QCOMPARE(calc.gui.expression(), "-16"); // -4 ** 2 is -(4 ** 2)
-    calc.press_keys({"Clear", "\u221A", " 1 ", " 6 ", ")", " = "});
-    QCOMPARE(calc.gui.expression(), "4.0");
-    calc.press_keys({" / ", " 0 ", " = "});
-    QCOMPARE(calc.gui.expression(), " error ");
-    calc.press_keys({" = "});
-    QCOMPARE(calc.gui.expression(), " error ");
-    calc.press_keys({"Clear", " = "});
-    QCOMPARE(calc.gui.expression(), " error ");
-    calc.press_keys({"Clear", " 7 ", "//", " 2 ", " = ", " * ", ".", " 5 ", " = "});
-    QCOMPARE(calc.gui.expression(), "1.5");
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    calc->press_keys({" 7 ", "+", " 5 ", " = "});
+    QCOMPARE(calc->gui.expression(), "12");
+    calc->press_keys({"Clear", " - ", " 4 ", " = ", "^", " 2 ", " = "});
+    QCOMPARE(calc->gui.expression(), "-16"); // -4 ** 2 is -(4 ** 2)
+    calc->press_keys({"Clear", "\u221A", " 1 ", " 6 ", ")", " = "});
+    QCOMPARE(calc->gui.expression(), "4.0");
+    calc->press_keys({" / ", " 0 ", " = "});
+    QCOMPARE(calc->gui.expression(), " error ");
+    calc->press_keys({" = "});
+    QCOMPARE(calc->gui.expression(), " error ");
+    calc->press_keys({"Clear", " = "});
+    QCOMPARE(calc->gui.expression(), " error ");
+    calc->press_keys({"Clear", " 7 ", "//", " 2 ", " = ", " * ", ".", " 5 ", " = "});
+    QCOMPARE(calc->gui.expression(), "1.5");
     // Typed text evaluates the same.
-    calc.press_keys({"Clear"});
-    QTest::keyClicks(calc.display(), "0.1 + 0.2");
-    calc.press_keys({" = "});
-    QCOMPARE(calc.gui.expression(), "0.30000000000000004");
+    calc->press_keys({"Clear"});
+    QTest::keyClicks(calc->display(), "0.1 + 0.2");
+    calc->press_keys({" = "});
+    QCOMPARE(calc->gui.expression(), "0.30000000000000004");
 }
 
 void TestEvaluator::largest_integer_shows_in_full()
 {
-    Calculator calc;
-    QTest::keyClicks(calc.display(), "2 ** 3321928");
-    calc.press_keys({" = "});
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    QTest::keyClicks(calc->display(), "2 ** 3321928");
+    calc->press_keys({" = "});
     const std::string digits = power_of_two_digits(3321928);
     QCOMPARE(digits.size(), std::size_t(1000000));
-    QCOMPARE(calc.gui.expression().size(), qsizetype(1000000));
-    QVERIFY(calc.gui.expression().toStdString() == digits);
-    QCOMPARE(calc.display()->text().size(), qsizetype(1000000));
+    QCOMPARE(calc->gui.expression().size(), qsizetype(1000000));
+    QVERIFY(calc->gui.expression().toStdString() == digits);
+    QCOMPARE(calc->display()->text().size(), qsizetype(1000000));
     // The result, left in the display, evaluates to itself.
-    calc.press_keys({" = "});
-    QVERIFY(calc.gui.expression().toStdString() == digits);
-    calc.press_keys({" - ", " 1 ", " = "});
+    calc->press_keys({" = "});
+    QVERIFY(calc->gui.expression().toStdString() == digits);
+    calc->press_keys({" - ", " 1 ", " = "});
     Integer one_less(digits);
     one_less -= 1;
-    QVERIFY(calc.gui.expression().toStdString() == one_less.get_str());
+    QVERIFY(calc->gui.expression().toStdString() == one_less.get_str());
 }
 
 int main(int argc, char** argv)

@@ -58,6 +58,7 @@ bool shows_red(QWidget* widget)
 struct Form {
     QWidget window{nullptr, Qt::Window};
     RegistrationForm form{&window};
+    explicit Form(SetUpKey) {}
 
     QAbstractButton* button(const char* name) { return child<QAbstractButton>(&window, name); }
     QByteArray press_submit()

@@ -105,6 +105,7 @@ private:
 struct Plotter {
     QWidget window{nullptr, Qt::Window};
     CSVPlotterApp tool{&window};
+    explicit Plotter(SetUpKey) {}
 
     // Types the text into the field as it stands, replacing what was there.
     void enter(const QString& text)

@@ -36,6 +36,7 @@ struct PaintTool {
     static constexpr bool needs_focus = true;
     QWidget window{nullptr, Qt::Window};
     PaintApp app{&window};
+    explicit PaintTool(SetUpKey) {}
 
     QWindow* handle() { return window.windowHandle(); }
     QPoint at(QWidget* widget, QPoint position) { return widget->mapTo(&window, position); }
