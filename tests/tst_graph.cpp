@@ -39,7 +39,7 @@ struct BoxSeen {
 // Answers the dialogs that an action opens while it runs: the save dialog
 // through `fill_save_dialog`, message boxes by clicking their button the way
 // a user does (through the window, so application modality applies).
-class DialogDriver : public QObject {
+class DialogDriver {
 public:
     std::function<void(QFileDialog*)> fill_save_dialog;
     QList<BoxSeen> boxes;
