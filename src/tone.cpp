@@ -89,11 +89,14 @@ constexpr unsigned int output_latency_us = 50000;
 // tone would come late, after the draw it announces.
 constexpr milliseconds start_bound{150};
 // A tone still being written this long after its end is faded out there.
-constexpr milliseconds cut_off_after_end{100};
+constexpr milliseconds cut_off_after_end{80};
 // The tone goes to ALSA in pieces this long, so that a tone cut short ends
 // within one piece of the moment it was cut.
 constexpr long piece_samples = 5 * tone_sample_rate / 1000;
 constexpr long cut_fade_samples = tone_fade_ms * tone_sample_rate / 1000;
+// A piece whose writing blocks longer than this went to a server that had
+// stopped taking sound: longer than the output's buffer lasts.
+constexpr auto held_bound = milliseconds(output_latency_us / 1000 + 10);
 
 // ALSA writes its own diagnostics to standard error by default, eight lines
 // for a machine without a sound card; the program reports in its own words.
@@ -189,25 +192,43 @@ private:
                 std::string("tone: ") + what + ": " + snd_strerror(static_cast<int>(error))};
     }
 
-    // Writes `count` samples from `data`, resuming after an underrun. Returns
-    // 0 or the error that ends the tone.
-    static long write_all(snd_pcm_t* pcm, const std::int16_t* data, long count)
+    struct Written {
+        long error = 0;   // 0 or the error that ends the tone
+        bool gap = false; // the output ran dry meanwhile, or was held so long that it must have
+    };
+
+    // Writes the tone's samples [from, from + count), each scaled by
+    // shape(index), resuming after an underrun.
+    template <class Shape>
+    static Written write_piece(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples, long from,
+                               long count, Shape shape)
     {
+        std::vector<std::int16_t> piece(static_cast<std::size_t>(count));
+        for (long i = 0; i < count; ++i)
+            piece[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+                std::lround(samples[static_cast<std::size_t>(from + i)] * shape(from + i)));
+        Written result;
+        const auto before = Clock::now();
+        const std::int16_t* data = piece.data();
         while (count > 0) {
             const snd_pcm_sframes_t frames =
                 snd_pcm_writei(pcm, data, static_cast<snd_pcm_uframes_t>(count));
             if (frames < 0) {
                 // An underrun or a suspended device can be resumed; anything
                 // else ends the tone as a failure.
-                const int error = snd_pcm_recover(pcm, static_cast<int>(frames), 1);
-                if (error < 0)
-                    return error;
+                if ((result.error = snd_pcm_recover(pcm, static_cast<int>(frames), 1)) < 0)
+                    return result;
+                result.gap = true;
                 continue;
             }
             data += frames;
             count -= frames;
         }
-        return 0;
+        // Blocked for longer than the output holds: the server stopped
+        // taking sound, and what it held has run out or comes in bursts.
+        if (Clock::now() - before > held_bound)
+            result.gap = true;
+        return result;
     }
 
     Result play(const Job& job)
@@ -234,24 +255,36 @@ private:
         const std::vector<std::int16_t>& samples = job.samples;
         const long count = static_cast<long>(samples.size());
         long written = 0;
+        long rise_from = -1; // after a gap, the tone rises again from here
+        bool gap = false;
+        auto rise = [&](long i) {
+            return rise_from < 0 ? 1.0 : fade_weight(i - rise_from, cut_fade_samples);
+        };
         while (written < count) {
+            const long left = count - written;
             if (must_stop(job)) {
                 // Cut short: what follows fades out from where the tone is,
-                // so that it ends without a click.
-                const long tail = std::min(cut_fade_samples, count - written);
-                std::vector<std::int16_t> faded(samples.begin() + written,
-                                                samples.begin() + written + tail);
-                for (long i = 0; i < tail; ++i)
-                    faded[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(
-                        faded[static_cast<std::size_t>(i)] * fade_weight(tail - i, tail)));
-                if (long failure = write_all(pcm.get(), faded.data(), tail); failure < 0)
-                    return failed("cannot play on the audio output", failure);
+                // so that it ends without a click. Right after a gap the
+                // output is silent already, and nothing more is sent.
+                const long tail = std::min(cut_fade_samples, left);
+                const long tail_end = written + tail;
+                if (!gap) {
+                    const Written w = write_piece(pcm.get(), samples, written, tail, [&](long i) {
+                        return rise(i) * fade_weight(tail_end - i, tail);
+                    });
+                    if (w.error < 0)
+                        return failed("cannot play on the audio output", w.error);
+                }
                 break;
             }
-            const long piece = std::min(piece_samples, count - written);
-            if (long failure = write_all(pcm.get(), samples.data() + written, piece); failure < 0)
-                return failed("cannot play on the audio output", failure);
+            const long piece = std::min(piece_samples, left);
+            const Written w = write_piece(pcm.get(), samples, written, piece, rise);
+            if (w.error < 0)
+                return failed("cannot play on the audio output", w.error);
             written += piece;
+            gap = w.gap;
+            if (gap)
+                rise_from = written;
         }
         if ((error = snd_pcm_drain(pcm.get())) < 0)
             return failed("cannot play on the audio output", error);

@@ -34,4 +34,4 @@ void play_tone(int frequency_hz, int duration_ms);
 
 // How much longer than its tone a call of play_tone may take at most when
 // the sound server is slow or hangs.
-inline constexpr int tone_answer_bound_ms = 200;
+inline constexpr int tone_answer_bound_ms = 150;

@@ -143,18 +143,21 @@ inline const QByteArray pulse_default_config = "pcm.!default { type pulse }\n"
 
 class SoundServer {
 public:
-    // `dir` is made the runtime directory of the server (mode 0700).
+    // `dir` is made the runtime directory of the server (mode 0700), and
+    // this process is pointed at the server there, started or not yet.
     explicit SoundServer(QString dir) : dir(std::move(dir))
     {
-        QDir().mkpath(this->dir);
+        QDir().mkpath(this->dir + "/home");
         ::chmod(QFile::encodeName(this->dir).constData(), 0700);
+        for (const auto& [name, value] : client_environment())
+            ::setenv(name.c_str(), value.c_str(), 1);
     }
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
     ~SoundServer() { stop(); }
 
-    // The environment that server and clients share; start() also puts it
-    // into this process, so that ALSA's pulse plugin here finds the server.
+    // The environment of the server's processes and of its command-line
+    // clients.
     std::vector<std::pair<std::string, std::string>> environment() const
     {
         const std::string d = QFile::encodeName(dir).toStdString();
@@ -176,9 +179,6 @@ public:
     // (with the end of its log).
     QString start()
     {
-        QDir().mkpath(dir + "/home");
-        for (const auto& [name, value] : client_environment())
-            ::setenv(name.c_str(), value.c_str(), 1);
         const auto env = environment();
         const QString log = dir + "/server.log";
 
