@@ -39,10 +39,11 @@ inline constexpr const char* sink_name = "kestrune_tone_sink";
 
 // Starts `program` with `arguments`, the environment of this process plus
 // `extra`, standard input from /dev/null and both outputs appended to
-// `log_path`. Returns the child's pid, or -1.
+// `log_path` (standard output to `out_fd` instead, if one is given).
+// Returns the child's pid, or -1.
 inline pid_t spawn(const QString& program, const QStringList& arguments,
                    const std::vector<std::pair<std::string, std::string>>& extra,
-                   const QString& log_path)
+                   const QString& log_path, int out_fd = -1)
 {
     std::vector<std::string> args{program.toStdString()};
     for (const QString& a : arguments)
@@ -77,7 +78,7 @@ inline pid_t spawn(const QString& program, const QStringList& arguments,
         if (in >= 0)
             ::dup2(in, STDIN_FILENO);
         if (out >= 0) {
-            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out_fd >= 0 ? out_fd : out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
         }
         // Ends with the test however the test ends.
