@@ -1,0 +1,10 @@
+// Sounds one tone and ends, as the program does when it is closed right
+// after a press.
+
+#include "tone.h"
+
+int main()
+{
+    play_tone(150, 100);
+    return 0;
+}
