@@ -175,7 +175,9 @@ private slots:
         const QString path = prepare(QString("r%1").arg(++rows));
         QVERIFY(!path.isEmpty());
         SoundServer server(path);
-        Board board;
+        const auto shown_board = shown<Board>();
+        QVERIFY(shown_board);
+        Board& board = *shown_board;
 
         if (state == ServerState::started_later) {
             // The program has met no server yet: its tones are silent.
