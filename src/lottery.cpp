@@ -1,5 +1,6 @@
 #include "lottery.h"
 
+#include "accessibility.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "tone.h"
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,24 +94,31 @@ void LotteryPickerGUI::create_widgets()
     }
 
     QPushButton* generate_key = add_key("Generate", 5, 3);
+    generate_key->setAccessibleDescription("Draws six numbers out of 1 to 42 and marks their keys");
     QObject::connect(generate_key, &QPushButton::clicked, root,
                      handler("gen_num", [this] { gen_num(); }));
     QPushButton* clear_key = add_key("Clear", 5, 4);
+    clear_key->setAccessibleName("Clear the board");
+    clear_key->setAccessibleDescription("Takes the marks off the drawn numbers");
     QObject::connect(clear_key, &QPushButton::clicked, root,
                      handler("clear_numbers", [this] { clear_numbers(); }));
 }
 
-// The keys never change their texts; only the background marks a pick.
+// The keys never change their texts; only the background marks a pick, and
+// for a screen reader, which cannot see the colour, the description "drawn".
 void LotteryPickerGUI::reset_board()
 {
-    for (QPushButton* key : number_keys)
+    for (QPushButton* key : number_keys) {
         set_key_background(key, key_background);
+        set_accessible_description(key, QString());
+    }
 }
 
 void LotteryPickerGUI::mark(int number)
 {
     QPushButton* key = number_keys.at(static_cast<std::size_t>(number - lowest_number));
     set_key_background(key, marked_background);
+    set_accessible_description(key, "drawn");
 }
 
 void LotteryPickerGUI::gen_num()
@@ -131,10 +140,16 @@ void LotteryPickerGUI::gen_num()
             {"Picked number: ", pick, "\t", "Position in form: ", Value::pair(row, column)});
         mark(pick);
     }
+
+    QStringList spoken;
+    for (int pick : picks)
+        spoken << number_text(pick);
+    announce(root, "Drawn: " + spoken.join(", "));
 }
 
 void LotteryPickerGUI::clear_numbers()
 {
     reset_board();
     play_tone(clear_tone_hz, clear_tone_ms);
+    announce(root, "The board is empty");
 }
