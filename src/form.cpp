@@ -163,8 +163,9 @@ void RegistrationForm::create_widgets()
 
     // The choices are grouped under their label's name for a screen reader;
     // the group changes nothing on the screen.
+    QLabel* gender_label = add_label(root, "Gender", 70, 370, 10);
     auto* gender_group = new ControlGroup("Gender", root);
-    add_label(root, "Gender", 70, 370, 10)->setBuddy(gender_group);
+    gender_label->setBuddy(gender_group);
     auto* genders = new QButtonGroup(root);
     genders->setExclusive(true);
     auto add_gender = [&](const QString& text, int value, int x, int padding) {
@@ -207,8 +208,9 @@ void RegistrationForm::create_widgets()
     }
     country->move(240, 420);
 
+    QLabel* language_label = add_label(root, "Language", 75, 470, 10);
     auto* language_group = new ControlGroup("Language", root);
-    add_label(root, "Language", 75, 470, 10)->setBuddy(language_group);
+    language_label->setBuddy(language_group);
     auto add_language = [&](const QString& text, int& value, int x) {
         auto* button = new QCheckBox(text, language_group);
         button->setObjectName(text);

@@ -195,6 +195,7 @@ void PaintApp::create_pen_width_combobox()
     auto* field = new QLineEdit(pen_width_combobox);
     QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = true; });
     pen_width_combobox->setLineEdit(field);
+    field->setAccessibleName("Pen Width"); // the label names the combo box, not its field
     QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = false; });
     // No inline completion ("1" would become "10"), and typed text never
     // becomes an entry of the list.
@@ -342,6 +343,7 @@ void PaintApp::update_color_swatch()
 {
     color_swatch_canvas->set_background(QColor(pen_color));
     set_accessible_description(color_swatch_canvas, colour_description(pen_color));
+    announce(root, colour_description(pen_color));
 }
 
 void PaintApp::update_cursor()
