@@ -6,8 +6,11 @@
 #include <QChildEvent>
 #include <QDialog>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QRegion>
+#include <QStyleOption>
 
 namespace {
 
@@ -27,6 +30,53 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Chart);
     return nullptr;
 }
+
+// The toolkit's style, with a focus mark that can be seen: where the style
+// would draw its faint focus rectangle (on a button, a radio or check
+// button), a solid ring of the text colour two pixels wide, which stands out
+// from a light or dark background by far more than 3 : 1. As in the style
+// itself, it shows when the focus came from the keyboard. A widget whose
+// style sheet marks its focus itself (the keys, "Submit") gets no second mark.
+class FocusMarkStyle : public QProxyStyle {
+public:
+    explicit FocusMarkStyle(const QString& base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (!(option->state & State_KeyboardFocusChange) ||
+            (widget && widget->styleSheet().contains(QLatin1String(":focus"))))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(option->palette.color(QPalette::WindowText), focus_ring_width,
+                             Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+
+    // The style marks a push button's focus only by a tinted outline, which
+    // it draws with or without a keyboard; the ring goes inside it.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_PushButton || !(option->state & State_HasFocus))
+            return;
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*option);
+        focus.rect = subElementRect(SE_PushButtonFocusRect, option, widget);
+        drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+    }
+
+private:
+    static constexpr int focus_ring_width = 2;
+};
 
 // Holds a widget's own description while an announcement borrows it, and
 // gives it back once the focus is elsewhere.
@@ -88,6 +138,7 @@ void install_accessibility()
         return;
     installed = true;
     QAccessible::installFactory(program_accessible);
+    QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
 }
 
 void announce(QWidget* context, const QString& text)

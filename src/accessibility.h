@@ -6,11 +6,13 @@
 class QEvent;
 class QObject;
 
-// Installs the program's accessibility factory, once: the launcher and the
+// Installs, once, the program's accessibility factory: the launcher and the
 // tool windows report the role of a frame (a plain top-level QWidget would
-// report a filler), a ControlGroup a grouping, and the chart a chart. It must
-// run after the application object exists: a factory installed earlier is
-// never asked, since the toolkit's own factory answers first.
+// report a filler), a ControlGroup a grouping, and the chart a chart; and a
+// style whose focus mark on buttons, radio and check buttons can be seen. It
+// must run after the application object exists, before any widget is made:
+// a factory installed earlier is never asked, since the toolkit's own
+// factory answers first.
 void install_accessibility();
 
 // Makes `text` heard by a screen reader. Qt's AT-SPI bridge on Linux drops
