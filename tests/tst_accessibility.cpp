@@ -748,6 +748,8 @@ void TestAccessibility::focus_mark_contrast_data()
                                      << "text:Plot Graph";
     QTest::newRow("paint: button") << "paint"
                                    << "text:Pick Color";
+    QTest::newRow("paint: drawing area") << "paint"
+                                         << "class:PaintCanvas:0";
 }
 
 // The same control on the screen without and with the keyboard focus: the

@@ -429,9 +429,9 @@ class ScreenReader(unittest.TestCase):
                        "Bar Graph Plotter", "Paint App", "Exit"):
             press(find(self.program.launcher, button, "push button"))
         pump(2)
+        self.assertIsNone(self.program.process.poll(), "\"Exit\" ended the program")
         self.assertEqual(sorted(w.name for w in self.program.frames()),
                          sorted([LAUNCHER, "Zolvane Lottery Number Picker"]))
-        self.assertIsNone(self.program.process.poll(), "\"Exit\" ended the program")
 
 
 def main():
