@@ -291,6 +291,8 @@ class Listener:
 
 class ScreenReader(unittest.TestCase):
     def setUp(self):
+        # pyatspi's own calls of deprecated Atspi functions
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\.")
         self.program = Program()
         self.listener = Listener()
 
@@ -448,8 +450,6 @@ def main():
                   file=sys.stderr)
             sys.exit(1)
         import_atspi()
-        # pyatspi's own calls of deprecated Atspi functions
-        warnings.filterwarnings("ignore", category=DeprecationWarning)
         result = unittest.main(exit=False, verbosity=2).result
     finally:
         SESSION.stop()
