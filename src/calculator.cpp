@@ -1,5 +1,6 @@
 #include "calculator.h"
 
+#include "accessibility.h"
 #include "evaluator.h"
 #include "handlers.h"
 #include "keystyle.h"
@@ -7,6 +8,7 @@
 
 #include <QFont>
 #include <QGridLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -18,6 +20,45 @@ namespace {
 
 constexpr int display_characters = 20;
 constexpr int display_padding = 50; // on each side
+constexpr int spoken_length = 40;   // longest result spoken in full
+constexpr int spoken_digits = 20;   // how much of a longer one is spoken
+
+// What a screen reader says for a key: its meaning, where the key's text
+// alone would be read as a letter, as punctuation or not at all.
+QString key_name(const QString& text)
+{
+    static const QHash<QString, QString> names = {
+        {"/", "divide"},
+        {"*", "multiply"},
+        {"-", "minus"},
+        {"+", "plus"},
+        {".", "decimal point"},
+        {"^", "power"},
+        {"//", "floor divide"},
+        {"\u221A", "square root"},
+        {")", "close parenthesis"},
+        {"=", "equals"},
+        {"C", "delete last character"},
+        {"Clear", "clear the display"},
+    };
+    const QString bare = text.trimmed();
+    return names.value(bare, bare);
+}
+
+// A result as it is spoken: in full when short; otherwise its beginning and
+// how many digits it has, since a screen reader would spend minutes reading
+// an integer of thousands of digits.
+QString spoken_result(const QString& shown)
+{
+    const QString result = shown.trimmed();
+    if (result.size() <= spoken_length)
+        return "Result: " + result;
+    const auto digits =
+        std::count_if(result.cbegin(), result.cend(), [](QChar c) { return c.isDigit(); });
+    return QStringLiteral("Result: a number of %1 digits, beginning %2")
+        .arg(digits)
+        .arg(result.left(spoken_digits));
+}
 
 } // namespace
 
@@ -40,14 +81,18 @@ void CalculatorGUI::create_widgets()
     // a result of a million digits in about half the time.
     font.setStyleStrategy(QFont::PreferNoShaping);
     expression_field->setFont(font);
+    expression_field->setAccessibleName("Expression");
+    expression_field->setAccessibleDescription(
+        "Type an expression or build it with the keys; the equals key replaces it with its value");
     // Results are shown in full: an integer may have a million digits.
     fit_text_field(expression_field, display_characters, 2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {
-        on_click(add_grid_key(grid, text, row, column, background, Qt::AlignCenter), root, name,
-                 action);
+        QPushButton* key = add_grid_key(grid, text, row, column, background, Qt::AlignCenter);
+        key->setAccessibleName(key_name(text));
+        on_click(key, root, name, action);
     };
 
     const QString list_keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0"};
@@ -99,4 +144,5 @@ void CalculatorGUI::equal_press()
 {
     const std::optional<Number> outcome = evaluate_expression(expression().toStdString());
     set_expression(QString::fromStdString(outcome_text(outcome)));
+    announce(root, spoken_result(expression()));
 }

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessibility.h"
 #include "handlers.h"
 #include "textfield.h"
 #include "values.h"
@@ -120,17 +121,26 @@ void RegistrationForm::create_widgets()
 {
     add_label(root, "Registration form", 90, 60, 20);
 
-    add_label(root, "Full Name", 80, 130, 10);
+    // Each field's label is its buddy, which names it for a screen reader;
+    // the labels carry no "&", so no mnemonic or shortcut comes with it.
+    QLabel* name_label = add_label(root, "Full Name", 80, 130, 10);
     name = add_line_edit(root, "name", 240, 130);
+    name_label->setBuddy(name);
 
-    add_label(root, "Email", 68, 180, 10);
+    QLabel* email_label = add_label(root, "Email", 68, 180, 10);
     email = add_line_edit(root, "email", 240, 180);
+    email_label->setBuddy(email);
 
-    add_label(root, "Mobile Number", 68, 230, 10);
+    QLabel* mobile_label = add_label(root, "Mobile Number", 68, 230, 10);
     mobile = add_line_edit(root, "mobile", 240, 230);
+    mobile_label->setBuddy(mobile);
 
-    add_label(root, "Comment", 68, 280, 10);
+    QLabel* comment_label = add_label(root, "Comment", 68, 280, 10);
     comment = new QPlainTextEdit(root);
+    comment_label->setBuddy(comment);
+    // Tab and Shift+Tab move on to the neighbouring controls, as everywhere
+    // else in the form; a pasted tab character still goes into the comment.
+    comment->setTabChangesFocus(true);
     comment->setObjectName("comment");
     comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -147,11 +157,15 @@ void RegistrationForm::create_widgets()
     }
     comment->move(240, 280);
 
-    add_label(root, "Gender", 70, 370, 10);
+    // The choices are grouped under their label's name for a screen reader;
+    // the group changes nothing on the screen.
+    QLabel* gender_label = add_label(root, "Gender", 70, 370, 10);
+    auto* gender_group = new ControlGroup("Gender", root);
+    gender_label->setBuddy(gender_group);
     auto* genders = new QButtonGroup(root);
     genders->setExclusive(true);
     auto add_gender = [&](const QString& text, int value, int x, int padding) {
-        auto* button = new QRadioButton(text, root);
+        auto* button = new QRadioButton(text, gender_group);
         button->setObjectName(text);
         set_button_size(button, padding);
         button->move(x, 370);
@@ -165,8 +179,11 @@ void RegistrationForm::create_widgets()
     add_gender("Male", 1, 235, 5);
     add_gender("Female", 2, 290, 20);
 
-    add_label(root, "Country", 70, 420, 10);
+    QLabel* country_label = add_label(root, "Country", 70, 420, 10);
     country = new QComboBox(root);
+    // A combo box reports its current value as its name; only the label
+    // relation tells what it is for.
+    country_label->setBuddy(country);
     country->setObjectName("country");
     country->setEditable(false);
     country->addItems({"France", "Iraq", "Lebanon", "New Zealand", "UAE", "UK", "US"});
@@ -187,9 +204,11 @@ void RegistrationForm::create_widgets()
     }
     country->move(240, 420);
 
-    add_label(root, "Language", 75, 470, 10);
+    QLabel* language_label = add_label(root, "Language", 75, 470, 10);
+    auto* language_group = new ControlGroup("Language", root);
+    language_label->setBuddy(language_group);
     auto add_language = [&](const QString& text, int& value, int x) {
-        auto* button = new QCheckBox(text, root);
+        auto* button = new QCheckBox(text, language_group);
         button->setObjectName(text);
         set_button_size(button, 0);
         button->move(x, 470);
@@ -211,6 +230,9 @@ void RegistrationForm::create_widgets()
     submit_button->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background-color: "
                        "black; border: %1px solid black; padding: %2px; }"
+                       // A focus mark that stands out from the black button:
+                       // the style's own rectangle barely showed on it.
+                       "QPushButton:focus { border: 3px solid palette(highlight); }"
                        "QPushButton:pressed { background-color: #404040; }")
             .arg(submit_border)
             .arg(submit_padding));
@@ -245,8 +267,11 @@ void RegistrationForm::submit()
     error_label->setPalette(palette);
     error_label->setText(message.value_or(QString()));
     error_label->adjustSize();
-    if (message)
+    // The message line has no focus, so its change alone is not spoken.
+    if (message) {
+        announce(root, *message);
         return;
+    }
 
     write_console_line({"Full Name: ", utf8(name_text)});
     write_console_line({"Email: ", utf8(email_text)});
@@ -257,6 +282,7 @@ void RegistrationForm::submit()
     write_console_line({"German: ", utf8(german_text)});
     write_console_line({"Comment: ", utf8(comment_value)});
     write_console_line({"\n"});
+    announce(root, "The record was sent");
 }
 
 std::optional<QString> RegistrationForm::validate_data(const QString& email) const

@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include "accessibility.h"
 #include "handlers.h"
 #include "savedialog.h"
 #include "textfield.h"
@@ -217,6 +218,29 @@ void save_figure(QCustomPlot* plot, const QString& path)
         throw std::runtime_error("could not write the graph to \"" + path.toStdString() + "\"");
 }
 
+// What the chart shows, in words: a screen reader cannot see the bars.
+QString chart_description(const std::vector<double>& values)
+{
+    if (values.empty())
+        return "Empty axes, no bars";
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const QString count = QString::number(values.size());
+    if (values.size() == 1)
+        return QStringLiteral("1 bar, at category 1, height %1")
+            .arg(QString::fromStdString(real_text(*lowest)));
+    return QStringLiteral("%1 bars, at categories 1 to %1, heights from %2 to %3")
+        .arg(count, QString::fromStdString(real_text(*lowest)),
+             QString::fromStdString(real_text(*highest)));
+}
+
+// Gives the chart its new description and lets the user hear it.
+void describe_chart(QWidget* chart, const std::vector<double>& values)
+{
+    const QString description = chart_description(values);
+    set_accessible_description(chart, description);
+    announce(chart, "Bar graph: " + description);
+}
+
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
@@ -351,6 +375,7 @@ void CSVPlotterApp::create_widgets()
 
     data_values_entry = new QLineEdit(root);
     fit_text_field(data_values_entry, entry_characters);
+    data_values_label->setBuddy(data_values_entry); // names the field for a screen reader
     stack(data_values_entry, 5);
 
     auto add_button = [&](const char* text, int spacing, const char* name, auto action) {
@@ -377,6 +402,8 @@ void CSVPlotterApp::create_widgets()
         axis->setTicks(false);
         axis->setTickLabels(false);
     }
+    canvas_widget->setAccessibleName("Bar graph");
+    set_accessible_description(canvas_widget, chart_description({}));
     stack(canvas_widget, 10);
     layout->addSpacing(spacing_below_previous);
     layout->addStretch(1);
@@ -417,6 +444,7 @@ void CSVPlotterApp::plot_graph()
         return;
     }
     draw_now(canvas);
+    describe_chart(canvas_widget, *values);
 }
 
 void CSVPlotterApp::save_graph()
@@ -436,5 +464,6 @@ void CSVPlotterApp::reset()
     data_values_entry->clear();
     clear_axes(figure);
     draw_now(canvas);
+    describe_chart(canvas_widget, {});
     write_console_line({"Form reset successfully."});
 }

@@ -14,6 +14,11 @@ namespace {
 constexpr int key_characters = 7;
 constexpr int key_padding = 4; // inside the border, on each side
 constexpr int key_border = 1;
+// The focused key's border grows inwards, inside the key's fixed size, and
+// turns black: against the key's own border and background it stands out by
+// at least 4 : 1 on every key colour, where the style's dotted focus
+// rectangle showed barely at all.
+constexpr int focus_border = 3;
 
 QFont key_font()
 {
@@ -39,9 +44,11 @@ void set_key_background(QPushButton* key, const QString& background)
     // A style sheet, so the background shows whatever the widget style.
     key->setStyleSheet(QStringLiteral("QPushButton { color: black; background-color: %1;"
                                       " border: %2px solid #6b6f7c; padding: 0px; }"
+                                      "QPushButton:focus { border: %3px solid black; }"
                                       "QPushButton:pressed { background-color: #a9acb6; }")
                            .arg(background)
-                           .arg(key_border));
+                           .arg(key_border)
+                           .arg(focus_border));
 }
 
 QGridLayout* add_key_grid(QWidget* window)

@@ -1,5 +1,6 @@
 #include "lottery.h"
 
+#include "accessibility.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "tone.h"
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,21 +82,30 @@ void LotteryPickerGUI::create_widgets()
         num_dict.emplace(n, std::pair(row, column));
     }
 
-    on_click(add_grid_key(grid, "Generate", 5, 3), root, "gen_num", [this] { gen_num(); });
-    on_click(add_grid_key(grid, "Clear", 5, 4), root, "clear_numbers", [this] { clear_numbers(); });
+    QPushButton* generate_key = add_grid_key(grid, "Generate", 5, 3);
+    generate_key->setAccessibleDescription("Draws six numbers out of 1 to 42 and marks their keys");
+    on_click(generate_key, root, "gen_num", [this] { gen_num(); });
+    QPushButton* clear_key = add_grid_key(grid, "Clear", 5, 4);
+    clear_key->setAccessibleName("Clear the board");
+    clear_key->setAccessibleDescription("Takes the marks off the drawn numbers");
+    on_click(clear_key, root, "clear_numbers", [this] { clear_numbers(); });
 }
 
-// The keys never change their texts; only the background marks a pick.
+// The keys never change their texts; only the background marks a pick, and
+// for a screen reader, which cannot see the colour, the description "drawn".
 void LotteryPickerGUI::reset_board()
 {
-    for (QPushButton* key : number_keys)
+    for (QPushButton* key : number_keys) {
         set_key_background(key, key_background);
+        set_accessible_description(key, QString());
+    }
 }
 
 void LotteryPickerGUI::mark(int number)
 {
     QPushButton* key = number_keys.at(static_cast<std::size_t>(number - lowest_number));
     set_key_background(key, marked_background);
+    set_accessible_description(key, "drawn");
 }
 
 void LotteryPickerGUI::gen_num()
@@ -116,10 +127,16 @@ void LotteryPickerGUI::gen_num()
             {"Picked number: ", pick, "\t", "Position in form: ", Value::pair(row, column)});
         mark(pick);
     }
+
+    QStringList spoken;
+    for (int pick : picks)
+        spoken << number_text(pick);
+    announce(root, "Drawn: " + spoken.join(", "));
 }
 
 void LotteryPickerGUI::clear_numbers()
 {
     reset_board();
     play_tone(clear_tone_hz, clear_tone_ms);
+    announce(root, "The board is empty");
 }

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "mainwindow.h"
 #include "values.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char* argv[])
 {
     prepare_standard_output();
     QApplication app(argc, argv);
+    install_accessibility();
     // The program ends when the launcher is destroyed, not when its last
     // window closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -31,6 +31,19 @@ void route_close_requests(QWidget* window)
     });
 }
 
+// Whether a modal tool window is open under the launcher. The toolkit's
+// modality filters input events only: QAbstractButton::click() and an
+// assistive technology's "Press" action still reach the launcher's buttons,
+// so every launcher action asks this itself. A window that on_close has
+// hidden is on its way out and holds no grab.
+bool modal_tool_open(const QWidget* root)
+{
+    for (const QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->windowModality() != Qt::NonModal && !child->isHidden())
+            return true;
+    return false;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* root) : root(root)
@@ -59,7 +72,10 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     paint_button = add_button("Paint App", "paint_window", &MainWindow::paint_window);
     exit_button = new QPushButton("Exit", root);
     layout->addWidget(exit_button, 0, Qt::AlignHCenter);
-    on_click(exit_button, root, "exit", [root] { root->close(); });
+    on_click(exit_button, root, "exit", [root] {
+        if (!modal_tool_open(root))
+            root->close();
+    });
     layout->addStretch(1);
 }
 
@@ -74,6 +90,8 @@ void MainWindow::form_window()
 {
     // Not modal and no close handler: its close button destroys it, and the
     // launcher and other form windows stay usable meanwhile.
+    if (modal_tool_open(root))
+        return;
     QWidget* window = new_tool_window();
     run_handler("RegistrationForm", [&] { attach_tool<RegistrationForm>(window); });
     window->show();
@@ -81,6 +99,8 @@ void MainWindow::form_window()
 
 template <class Tool> void MainWindow::open_modal(const char* name)
 {
+    if (modal_tool_open(root))
+        return;
     QWidget* window = new_tool_window();
     window->setWindowModality(Qt::ApplicationModal);
     // A tool that fails to build leaves its window open, grabbed and without

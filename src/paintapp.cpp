@@ -1,5 +1,6 @@
 #include "paintapp.h"
 
+#include "accessibility.h"
 #include "eventfilter.h"
 #include "handlers.h"
 #include "savedialog.h"
@@ -73,6 +74,21 @@ void keep_to_list_choices(QComboBox* combo)
     });
 }
 
+// The pen colour in words for the swatch's description: a name as it
+// stands, a chosen colour also by its three parts, which a screen reader
+// reads more usefully than hexadecimal digits.
+QString colour_description(const QString& pen_color)
+{
+    const QColor colour(pen_color);
+    if (pen_color.startsWith('#') && colour.isValid())
+        return QStringLiteral("The pen colour is %1: red %2, green %3, blue %4 of 255")
+            .arg(pen_color)
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue());
+    return "The pen colour is " + pen_color;
+}
+
 // The image format that a path's extension names, or nothing.
 QByteArray format_of(const QString& path)
 {
@@ -121,6 +137,12 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
     canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
+    canvas->setAccessibleName("Drawing area");
+    canvas->setAccessibleDescription(
+        "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
+    // Reached by Tab, so that its name and purpose can be read; a click to
+    // draw gives it no focus, so its focus ring never shows in a drawing.
+    canvas->setFocusPolicy(Qt::TabFocus);
     column->addWidget(canvas, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     // The control row: a group packed from the left edge, a group packed
@@ -162,6 +184,7 @@ void PaintApp::create_pen_width_combobox()
     auto* field = new QLineEdit(pen_width_combobox);
     QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = true; });
     pen_width_combobox->setLineEdit(field);
+    field->setAccessibleName("Pen Width"); // the label names the combo box, not its field
     QObject::connect(field, &QLineEdit::editingFinished, root, [this] { typed_commit = false; });
     // No inline completion ("1" would become "10"), and typed text never
     // becomes an entry of the list.
@@ -174,6 +197,9 @@ void PaintApp::create_pen_width_combobox()
     pen_width_combobox->setIconSize(QSize(0, 0)); // the entries have no icons to make room for
     keep_to_list_choices(pen_width_combobox);
     left_group->addWidget(pen_width_combobox, 0, Qt::AlignVCenter);
+    // Names the combo box for a screen reader, which otherwise hears only
+    // its value.
+    pen_width_label->setBuddy(pen_width_combobox);
 
     QObject::connect(pen_width_combobox, &QComboBox::activated, root, [this] {
         if (typed_commit)
@@ -205,6 +231,8 @@ void PaintApp::create_color_swatch()
     color_swatch_label = new QLabel("Color Swatch:", root);
     left_group->addWidget(color_swatch_label, 0, Qt::AlignVCenter);
     color_swatch_canvas = new PaintCanvas(swatch_area_size, QColor(pen_color), root);
+    color_swatch_canvas->setAccessibleName("Pen colour");
+    color_swatch_canvas->setAccessibleDescription(colour_description(pen_color));
     left_group->addWidget(color_swatch_canvas, 0, Qt::AlignVCenter);
 }
 
@@ -296,7 +324,12 @@ void PaintApp::save_as()
     write_console_line({"Drawing saved to: " + file_path.toStdString()});
 }
 
-void PaintApp::update_color_swatch() { color_swatch_canvas->set_background(QColor(pen_color)); }
+void PaintApp::update_color_swatch()
+{
+    color_swatch_canvas->set_background(QColor(pen_color));
+    set_accessible_description(color_swatch_canvas, colour_description(pen_color));
+    announce(root, colour_description(pen_color));
+}
 
 void PaintApp::update_cursor()
 {

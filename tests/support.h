@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QColor>
 #include <QFileDialog>
 #include <QImage>
@@ -219,6 +220,10 @@ inline void type_text(QWidget* widget, const QString& text)
         const QChar character = text.at(i);
         if (character == '\n') {
             QTest::keyClick(widget, Qt::Key_Return);
+        } else if (character == '\t') {
+            // Tab moves the focus on; a tab character goes in by pasting.
+            QApplication::clipboard()->setText(QString(character));
+            QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
         } else if (character.unicode() < 0x80) {
             QTest::keyClick(widget, character.toLatin1());
         } else {

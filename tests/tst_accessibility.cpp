@@ -1,0 +1,815 @@
+// What a screen reader and a keyboard-only user get from every window: each
+// control's accessible role, name, description and label, the Tab order,
+// the announcements of results, the modal lock against every way of
+// pressing a launcher button, and a focus mark that can be seen.
+
+#include "accessibility.h"
+#include "mainwindow.h"
+#include "support.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The program's windows, opened as the user opens them: through the launcher.
+
+// The tool windows that are open under the launcher.
+QList<QWidget*> tool_windows(const Launcher& launcher)
+{
+    QList<QWidget*> windows;
+    for (QWidget* child : launcher.root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && !child->isHidden())
+            windows << child;
+    return windows;
+}
+
+// Opens a window by its launcher button ("launcher" is the launcher itself)
+// and waits until it can take the keyboard.
+QWidget* open_window(Launcher& launcher, const QString& which)
+{
+    QWidget* window = launcher.root;
+    if (which != "launcher") {
+        const MainWindow& main_window = launcher.main_window;
+        QPushButton* button = which == "form"         ? main_window.form_button
+                              : which == "calculator" ? main_window.calculator_button
+                              : which == "lottery"    ? main_window.lottery_button
+                              : which == "plotter"    ? main_window.graph_button
+                                                      : main_window.paint_button;
+        button->click();
+        const QList<QWidget*> windows = tool_windows(launcher);
+        if (windows.isEmpty())
+            return nullptr;
+        window = windows.last();
+    }
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    return window;
+}
+
+// A widget of a window by a short description: "window", "text:T" (the
+// button showing T), "object:N" (object name N) or "class:C:i" (the i-th
+// widget of class C, in the order they were made).
+QWidget* locate(QWidget* window, const QString& where)
+{
+    const QString kind = where.section(':', 0, 0);
+    const QString what = where.section(':', 1);
+    if (kind == "window")
+        return window;
+    if (kind == "text") {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->text() == what)
+                return button;
+        return nullptr;
+    }
+    if (kind == "object")
+        return window->findChild<QWidget*>(what);
+    const QString class_name = what.section(':', 0, 0);
+    const int index = what.section(':', 1).toInt();
+    int seen = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (widget->inherits(qPrintable(class_name)) && seen++ == index)
+            return widget;
+    return nullptr;
+}
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The text of the label that names an object, or nothing.
+QString label_of(QAccessibleInterface* iface)
+{
+    const auto labels = iface->relations(QAccessible::Label);
+    return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+}
+
+// What a screen reader says an object is: its name, or for a combo box,
+// whose name is its current value, the label that names it.
+QString spoken_name(QObject* object)
+{
+    QAccessibleInterface* iface = accessible(object);
+    if (!iface)
+        return "(no accessible interface)";
+    if (iface->role() == QAccessible::ComboBox)
+        return label_of(iface);
+    return iface->text(QAccessible::Name);
+}
+
+// ---------------------------------------------------------------------------
+// What a screen reader hears. Qt's AT-SPI bridge speaks what this records: a
+// change of description or name on the object that has the focus, with the
+// text it has at that moment.
+
+struct Heard {
+    QPointer<QObject> object;
+    QString text;
+    bool focused;
+};
+std::vector<Heard> heard;
+
+void listen(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::DescriptionChanged && type != QAccessible::NameChanged)
+        return;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!iface)
+        return;
+    heard.push_back({event->object(),
+                     iface->text(type == QAccessible::NameChanged ? QAccessible::Name
+                                                                  : QAccessible::Description),
+                     iface->state().focused != 0});
+}
+
+// The texts that a screen reader speaks: those of focused objects.
+QStringList spoken()
+{
+    QStringList texts;
+    for (const Heard& h : heard)
+        if (h.focused && !h.text.isEmpty())
+            texts << h.text;
+    return texts;
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard.
+
+// Moves the focus with Tab until it reaches the control a screen reader
+// names `name`; fails after a full round.
+bool tab_to(const QString& name)
+{
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (spoken_name(focus) == name)
+            return true;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return false;
+}
+
+// Tabs to a key and presses Space on it, as a keyboard user does.
+bool press_key(const QString& name)
+{
+    if (!tab_to(name))
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Contrast, as WCAG defines it: relative luminance of sRGB colours.
+
+double luminance(QColor colour)
+{
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the screen shows where the widget stands.
+QImage screenshot(QWidget* widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void controls_data();
+    void controls();
+    void every_reachable_control_is_named_data();
+    void every_reachable_control_is_named();
+
+    void results_are_heard_data();
+    void results_are_heard();
+    void lottery_draw_is_heard_in_draw_order();
+    void announcement_gives_the_description_back_when_focus_moves();
+
+    void launcher_actions_do_nothing_while_a_modal_tool_is_open_data();
+    void launcher_actions_do_nothing_while_a_modal_tool_is_open();
+
+    void tab_order_data();
+    void tab_order();
+    void comment_takes_a_pasted_tab();
+
+    void focus_mark_contrast_data();
+    void focus_mark_contrast();
+};
+
+void TestAccessibility::initTestCase()
+{
+    install_accessibility();
+    // As when a screen reader runs: widgets report their changes, which
+    // come here instead of going to the AT-SPI bus. Only the platform's
+    // accessibility, which the bus turns on, can say that one runs.
+    QAccessible::installUpdateHandler(listen);
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY2(platform, "the platform has no accessibility");
+    platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
+
+void TestAccessibility::init() { heard.clear(); }
+
+void TestAccessibility::controls_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("label");
+
+    auto row = [](const QString& window, const QString& what, const QString& where,
+                  QAccessible::Role role, const QString& name, const QString& description = {},
+                  const QString& label = {}) {
+        QTest::newRow(qPrintable(window + ": " + what))
+            << window << where << int(role) << name << description << label;
+    };
+
+    row("launcher", "window", "window", QAccessible::Window, "Kestrune 2 Apps by Zolvane");
+    for (const char* text : {"Fill a form", "Calculator", "Lottery Number Picker",
+                             "Bar Graph Plotter", "Paint App", "Exit"})
+        row("launcher", text, QString("text:") + text, QAccessible::Button, text);
+
+    row("calculator", "window", "window", QAccessible::Window, "Zolvane Calculator");
+    row("calculator", "display", "class:QLineEdit:0", QAccessible::EditableText, "Expression",
+        "Type an expression or build it with the keys; the equals key replaces it with its value");
+    const std::pair<const char*, const char*> keys[] = {
+        {" 7 ", "7"},
+        {" 8 ", "8"},
+        {" 9 ", "9"},
+        {" / ", "divide"},
+        {" 4 ", "4"},
+        {" 5 ", "5"},
+        {" 6 ", "6"},
+        {" * ", "multiply"},
+        {" 1 ", "1"},
+        {" 2 ", "2"},
+        {" 3 ", "3"},
+        {" - ", "minus"},
+        {" 0 ", "0"},
+        {"Clear", "clear the display"},
+        {"C", "delete last character"},
+        {"+", "plus"},
+        {".", "decimal point"},
+        {"^", "power"},
+        {"//", "floor divide"},
+        {"\u221A", "square root"},
+        {")", "close parenthesis"},
+        {" = ", "equals"},
+    };
+    for (const auto& [text, name] : keys)
+        row("calculator", QString("key \"%1\"").arg(text), QString("text:") + text,
+            QAccessible::Button, name);
+
+    row("lottery", "window", "window", QAccessible::Window, "Zolvane Lottery Number Picker");
+    for (int n = 1; n <= 42; ++n)
+        row("lottery", QString("key %1").arg(n), QString("text:%1").arg(n), QAccessible::Button,
+            QString::number(n));
+    row("lottery", "Generate", "text:Generate", QAccessible::Button, "Generate",
+        "Draws six numbers out of 1 to 42 and marks their keys");
+    row("lottery", "Clear", "text:Clear", QAccessible::Button, "Clear the board",
+        "Takes the marks off the drawn numbers");
+
+    row("form", "window", "window", QAccessible::Window, "Registration form");
+    row("form", "name", "object:name", QAccessible::EditableText, "Full Name", {}, "Full Name");
+    row("form", "email", "object:email", QAccessible::EditableText, "Email", {}, "Email");
+    row("form", "mobile", "object:mobile", QAccessible::EditableText, "Mobile Number", {},
+        "Mobile Number");
+    row("form", "comment", "object:comment", QAccessible::EditableText, "Comment", {}, "Comment");
+    row("form", "gender group", "class:ControlGroup:0", QAccessible::Grouping, "Gender", {},
+        "Gender");
+    row("form", "Male", "object:Male", QAccessible::RadioButton, "Male");
+    row("form", "Female", "object:Female", QAccessible::RadioButton, "Female");
+    // Its name is its value; the label says what it is.
+    row("form", "country", "object:country", QAccessible::ComboBox, "Lebanon", {}, "Country");
+    row("form", "language group", "class:ControlGroup:1", QAccessible::Grouping, "Language", {},
+        "Language");
+    row("form", "English", "object:English", QAccessible::CheckBox, "English");
+    row("form", "German", "object:German", QAccessible::CheckBox, "German");
+    row("form", "message line", "object:error_label", QAccessible::StaticText, "Error Goes here");
+    row("form", "Submit", "object:submit", QAccessible::Button, "Submit");
+
+    row("plotter", "window", "window", QAccessible::Window, "Zolvane Data Plotter");
+    row("plotter", "data field", "class:QLineEdit:0", QAccessible::EditableText,
+        "Data Values (comma-separated):", {}, "Data Values (comma-separated):");
+    for (const char* text : {"Plot Graph", "Save Graph", "Reset"})
+        row("plotter", text, QString("text:") + text, QAccessible::Button, text);
+    row("plotter", "chart", "class:QCustomPlot:0", QAccessible::Chart, "Bar graph",
+        "Empty axes, no bars");
+
+    row("paint", "window", "window", QAccessible::Window, "Paint Application");
+    row("paint", "canvas", "class:PaintCanvas:0", QAccessible::Client, "Drawing area",
+        "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
+    row("paint", "pen width", "class:QComboBox:0", QAccessible::ComboBox, "2", {}, "Pen Width");
+    row("paint", "pen width field", "class:QLineEdit:0", QAccessible::EditableText, "Pen Width");
+    for (const char* text : {"Pick Color", "Erase", "Clear", "Save As"})
+        row("paint", text, QString("text:") + text, QAccessible::Button, text);
+    row("paint", "swatch", "class:PaintCanvas:1", QAccessible::Client, "Pen colour",
+        "The pen colour is black");
+}
+
+void TestAccessibility::controls()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, where);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, label);
+
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* shown = open_window(launcher, window);
+    QVERIFY(shown);
+    QWidget* widget = locate(shown, where);
+    QVERIFY2(widget, qPrintable("no widget " + where));
+    QAccessibleInterface* iface = accessible(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Role(role));
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    QCOMPARE(label_of(iface), label);
+}
+
+void TestAccessibility::every_reachable_control_is_named_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"launcher", "calculator", "lottery", "form", "plotter", "paint"})
+        QTest::newRow(window) << window;
+}
+
+// Whatever the keyboard reaches, and the chart, says what it is, whether or
+// not the table above lists it.
+void TestAccessibility::every_reachable_control_is_named()
+{
+    QFETCH(QString, window);
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* shown = open_window(launcher, window);
+    QVERIFY(shown);
+    int checked = 0;
+    std::vector<QAccessibleInterface*> pending{accessible(shown)};
+    while (!pending.empty()) {
+        QAccessibleInterface* iface = pending.back();
+        pending.pop_back();
+        if (iface->role() == QAccessible::ComboBox) {
+            // Its list and field are parts of it; its value is its name.
+            QVERIFY2(!label_of(iface).isEmpty(), "a combo box without a label");
+            ++checked;
+            continue;
+        }
+        for (int i = 0; i < iface->childCount(); ++i)
+            pending.push_back(iface->child(i));
+        if (iface->state().focusable || iface->role() == QAccessible::Chart) {
+            QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(QString("a nameless control of role %1 in %2")
+                                    .arg(int(iface->role()))
+                                    .arg(shown->windowTitle())));
+            ++checked;
+        }
+    }
+    QVERIFY(checked >= 4);
+}
+
+void TestAccessibility::results_are_heard_data()
+{
+    QTest::addColumn<QString>("window");
+    // Steps: "tab:NAME" moves the focus to a control, "type:TEXT" types into
+    // it, a plain name tabs to a key and presses Space on it.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("on"); // the focused control that speaks
+    QTest::addColumn<QString>("heard");
+
+    QTest::newRow("calculator: 7 + 5 =")
+        << "calculator" << QStringList{"7", "plus", "5", "equals"} << "equals"
+        << "Result: 12";
+    QTest::newRow("calculator: a failed evaluation")
+        << "calculator" << QStringList{"1", "divide", "0", "equals"} << "equals"
+        << "Result: error";
+    QTest::newRow("calculator: a long result is shortened")
+        << "calculator" << QStringList{"type:9**99", "equals"} << "equals"
+        << "Result: a number of 95 digits, beginning 29512665430652752148";
+    QTest::newRow("lottery: Clear")
+        << "lottery" << QStringList{"Clear the board"} << "Clear the board"
+        << "The board is empty";
+    QTest::newRow("form: Submit with a bad address")
+        << "form" << QStringList{"tab:Email", "type:ann@", "Submit"} << "Submit"
+        << "Invalid email address. Please enter a valid email.";
+    QTest::newRow("form: Submit with a good address")
+        << "form" << QStringList{"tab:Email", "type:ann@example.org", "Submit"} << "Submit"
+        << "The record was sent";
+    QTest::newRow("plotter: Plot Graph")
+        << "plotter"
+        << QStringList{"tab:Data Values (comma-separated):", "type:3 , 4.5,-2", "Plot Graph"}
+        << "Plot Graph"
+        << "Bar graph: 3 bars, at categories 1 to 3, heights from -2.0 to 4.5";
+    QTest::newRow("plotter: one bar")
+        << "plotter" << QStringList{"tab:Data Values (comma-separated):", "type:7", "Plot Graph"}
+        << "Plot Graph"
+        << "Bar graph: 1 bar, at category 1, height 7.0";
+    QTest::newRow("plotter: Reset")
+        << "plotter" << QStringList{"tab:Data Values (comma-separated):", "type:1", "Reset"}
+        << "Reset"
+        << "Bar graph: Empty axes, no bars";
+    QTest::newRow("paint: Erase") << "paint" << QStringList{"Erase"} << "Erase"
+                                  << "The pen colour is white";
+}
+
+// Driven with Tab, typing and Space only; what is heard comes from the
+// focused control, with the text the screen reader reads at that moment.
+void TestAccessibility::results_are_heard()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, on);
+    QFETCH(QString, heard);
+
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* shown = open_window(launcher, window);
+    QVERIFY(shown);
+    const QByteArray output = capture_stdout([&] {
+        for (const QString& step : steps) {
+            if (step.startsWith("type:"))
+                QTest::keyClicks(QApplication::focusWidget(), step.mid(5));
+            else if (step.startsWith("tab:"))
+                QVERIFY2(tab_to(step.mid(4)), qPrintable("cannot reach " + step));
+            else
+                QVERIFY2(press_key(step), qPrintable("cannot reach " + step));
+        }
+    });
+    Q_UNUSED(output);
+    QCOMPARE(spoken().value(spoken().size() - 1), heard);
+    QCOMPARE(spoken_name(QApplication::focusWidget()), on);
+    QCOMPARE(spoken().count(heard), 1);
+}
+
+void TestAccessibility::lottery_draw_is_heard_in_draw_order()
+{
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* window = open_window(launcher, "lottery");
+    QVERIFY(window);
+    for (int round = 0; round < 2; ++round) {
+        heard.clear();
+        const QString output = capture_stdout([] { QVERIFY(press_key("Generate")); });
+        const QRegularExpressionMatch picks =
+            QRegularExpression("^Picks = \\[(.*)\\]$", QRegularExpression::MultilineOption)
+                .match(output);
+        QVERIFY2(picks.hasMatch(), qPrintable(output));
+        QCOMPARE(spoken(), QStringList{"Drawn: " + picks.captured(1)});
+
+        // The marks that only a colour shows are told by the description.
+        QStringList drawn;
+        for (QAbstractButton* key : window->findChildren<QAbstractButton*>())
+            if (accessible(key)->text(QAccessible::Description) == "drawn")
+                drawn << key->text();
+        QStringList picked = picks.captured(1).split(", ");
+        std::sort(picked.begin(), picked.end());
+        std::sort(drawn.begin(), drawn.end());
+        QCOMPARE(drawn, picked);
+    }
+
+    // Said again when it is the same, and the marks are gone.
+    heard.clear();
+    QVERIFY(press_key("Clear the board"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(spoken(), QStringList({"The board is empty", "The board is empty"}));
+    for (int n = 1; n <= 42; ++n)
+        QCOMPARE(
+            accessible(locate(window, QString("text:%1").arg(n)))->text(QAccessible::Description),
+            QString());
+}
+
+// The control that spoke a result keeps it while it has the focus, and has
+// its own description back, unheard, once the focus moves on.
+void TestAccessibility::announcement_gives_the_description_back_when_focus_moves()
+{
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* window = open_window(launcher, "plotter");
+    QVERIFY(window);
+    QVERIFY(tab_to("Data Values (comma-separated):"));
+    QTest::keyClicks(QApplication::focusWidget(), "1,2");
+    capture_stdout([] { QVERIFY(press_key("Plot Graph")); });
+    QWidget* plot = QApplication::focusWidget();
+    QCOMPARE(accessible(plot)->text(QAccessible::Description),
+             "Bar graph: 2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
+    QCOMPARE(own_accessible_description(plot), QString());
+
+    heard.clear();
+    QTest::keyClick(plot, Qt::Key_Tab);
+    QTRY_COMPARE(accessible(plot)->text(QAccessible::Description), QString());
+    QVERIFY2(spoken().isEmpty(), qPrintable(spoken().join(" | ")));
+    // The chart keeps what it shows.
+    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))->text(QAccessible::Description),
+             "2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
+}
+
+void TestAccessibility::launcher_actions_do_nothing_while_a_modal_tool_is_open_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("button");
+    for (const char* path : {"click()", "animateClick()", "accessible Press action"})
+        for (const char* button : {"Fill a form", "Calculator", "Lottery Number Picker",
+                                   "Bar Graph Plotter", "Paint App", "Exit"})
+            QTest::newRow(qPrintable(QString("%1 on %2").arg(path, button))) << path << button;
+}
+
+void TestAccessibility::launcher_actions_do_nothing_while_a_modal_tool_is_open()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, button);
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    auto* target = qobject_cast<QPushButton*>(locate(launcher.root, "text:" + button));
+    QVERIFY(target);
+    auto activate = [&] {
+        if (path == "click()") {
+            target->click();
+        } else if (path == "animateClick()") {
+            target->animateClick();
+        } else {
+            QAccessibleActionInterface* action = accessible(target)->actionInterface();
+            QVERIFY(action);
+            QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            action->doAction(QAccessibleActionInterface::pressAction());
+        }
+        // The last two release the button after a short animation.
+        QTest::qWait(400);
+    };
+
+    QWidget* lottery = open_window(launcher, "lottery");
+    QVERIFY(lottery);
+    activate();
+    QVERIFY2(launcher.root, "the launcher was destroyed");
+    QCOMPARE(tool_windows(launcher), QList<QWidget*>{lottery});
+
+    // Once the modal tool is closed, the same path works.
+    MainWindow::on_close(lottery);
+    QTRY_VERIFY(tool_windows(launcher).isEmpty());
+    activate();
+    if (button == "Exit")
+        QTRY_VERIFY(!launcher.root);
+    else
+        QCOMPARE(tool_windows(launcher).size(), 1);
+}
+
+void TestAccessibility::tab_order_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("launcher") << "launcher"
+                              << QStringList{
+                                     "Fill a form",       "Calculator", "Lottery Number Picker",
+                                     "Bar Graph Plotter", "Paint App",  "Exit"};
+    QTest::newRow("calculator") << "calculator"
+                                << QStringList{"Expression",
+                                               "7",
+                                               "8",
+                                               "9",
+                                               "divide",
+                                               "4",
+                                               "5",
+                                               "6",
+                                               "multiply",
+                                               "1",
+                                               "2",
+                                               "3",
+                                               "minus",
+                                               "0",
+                                               "clear the display",
+                                               "delete last character",
+                                               "plus",
+                                               "decimal point",
+                                               "power",
+                                               "floor divide",
+                                               "square root",
+                                               "close parenthesis",
+                                               "equals"};
+    QStringList board;
+    for (int n = 1; n <= 42; ++n)
+        board << QString::number(n);
+    QTest::newRow("lottery") << "lottery" << board + QStringList{"Generate", "Clear the board"};
+    // One stop for the two radio buttons: the arrows choose between them.
+    QTest::newRow("form") << "form"
+                          << QStringList{"Full Name", "Email",   "Mobile Number", "Comment", "Male",
+                                         "Country",   "English", "German",        "Submit"};
+    QTest::newRow("plotter") << "plotter"
+                             << QStringList{"Data Values (comma-separated):", "Plot Graph",
+                                            "Save Graph", "Reset"};
+    QTest::newRow("paint") << "paint" << QStringList{"Drawing area", "Pen Width", "Pick Color",
+                                                     "Erase",        "Clear",     "Save As"};
+}
+
+// Tab goes round every window in reading order and Shift+Tab goes back the
+// same way; neither changes any text, the comment's included.
+void TestAccessibility::tab_order()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* shown = open_window(launcher, window);
+    QVERIFY(shown);
+    QVERIFY(QApplication::focusWidget());
+    // Something in every text field, typed by the user.
+    QStringList texts;
+    for (QWidget* field : shown->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field->parent())) {
+            QTest::keyClicks(field, "note");
+            texts << qobject_cast<QLineEdit*>(field)->text();
+        } else if (auto* box = qobject_cast<QPlainTextEdit*>(field)) {
+            QTest::keyClicks(box, "note");
+            texts << box->toPlainText();
+        }
+    }
+    QVERIFY(tab_to(order.first()));
+
+    QStringList forward;
+    for (int i = 0; i <= order.size(); ++i) {
+        forward << spoken_name(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(forward, order + QStringList{order.first()});
+
+    QVERIFY(tab_to(order.first()));
+    QStringList backward;
+    for (int i = 0; i <= order.size(); ++i) {
+        backward << spoken_name(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    QStringList reversed{order.first()};
+    for (auto it = order.crbegin(); it != order.crend(); ++it)
+        reversed << *it;
+    QCOMPARE(backward, reversed);
+
+    QStringList after;
+    for (QWidget* field : shown->findChildren<QWidget*>()) {
+        if (auto* line = qobject_cast<QLineEdit*>(field);
+            line && !qobject_cast<QComboBox*>(field->parent()))
+            after << line->text();
+        else if (auto* box = qobject_cast<QPlainTextEdit*>(field))
+            after << box->toPlainText();
+    }
+    QCOMPARE(after, texts);
+}
+
+void TestAccessibility::comment_takes_a_pasted_tab()
+{
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* window = open_window(launcher, "form");
+    QVERIFY(window);
+    QVERIFY(tab_to("Comment"));
+    auto* comment = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    QVERIFY(comment);
+    QApplication::clipboard()->setText("a\tb");
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(comment->toPlainText(), QString("a\tb"));
+    QCOMPARE(QApplication::focusWidget(), comment);
+}
+
+void TestAccessibility::focus_mark_contrast_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("calculator: key \" 7 \"") << "calculator"
+                                             << "text: 7 ";
+    QTest::newRow("calculator: key \" = \" (red)") << "calculator"
+                                                   << "text: = ";
+    QTest::newRow("calculator: key \"Clear\" (pink)") << "calculator"
+                                                      << "text:Clear";
+    QTest::newRow("calculator: key \"C\" (blue)") << "calculator"
+                                                  << "text:C";
+    QTest::newRow("lottery: number key") << "lottery"
+                                         << "text:1";
+    QTest::newRow("lottery: drawn key") << "lottery"
+                                        << "drawn";
+    QTest::newRow("lottery: Generate") << "lottery"
+                                       << "text:Generate";
+    QTest::newRow("form: Submit") << "form"
+                                  << "object:submit";
+    QTest::newRow("form: radio button") << "form"
+                                        << "object:Male";
+    QTest::newRow("form: check box") << "form"
+                                     << "object:English";
+    QTest::newRow("launcher: button") << "launcher"
+                                      << "text:Calculator";
+    QTest::newRow("plotter: button") << "plotter"
+                                     << "text:Plot Graph";
+    QTest::newRow("paint: button") << "paint"
+                                   << "text:Pick Color";
+    QTest::newRow("paint: drawing area") << "paint"
+                                         << "class:PaintCanvas:0";
+}
+
+// The same control on the screen without and with the keyboard focus: the
+// pixels that change by at least 3 : 1 in contrast must make at least a
+// line one pixel wide all round it, and its size stays.
+void TestAccessibility::focus_mark_contrast()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, where);
+
+    const auto shown_launcher = shown<Launcher>();
+    QVERIFY(shown_launcher);
+    Launcher& launcher = *shown_launcher;
+    QWidget* shown = open_window(launcher, window);
+    QVERIFY(shown);
+    QWidget* control = nullptr;
+    if (where == "drawn") {
+        capture_stdout([] { QVERIFY(press_key("Generate")); });
+        for (QAbstractButton* key : shown->findChildren<QAbstractButton*>())
+            if (accessible(key)->text(QAccessible::Description) == "drawn")
+                control = key;
+    } else {
+        control = locate(shown, where);
+    }
+    QVERIFY(control);
+    const QSize size = control->size();
+
+    // Unfocused: the focus on the next control. Then back with Shift+Tab,
+    // as a keyboard user comes to it.
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != control);
+    QTest::qWait(100);
+    const QImage before = screenshot(control);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QTest::qWait(100);
+    const QImage after = screenshot(control);
+    QCOMPARE(control->size(), size);
+    QCOMPARE(after.size(), before.size());
+
+    int marked = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0)
+                ++marked;
+    const int ring = 2 * (size.width() + size.height()) - 4;
+    QVERIFY2(
+        marked >= ring,
+        qPrintable(QString("%1 pixels change by 3 : 1, a ring needs %2").arg(marked).arg(ring)));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
