@@ -264,9 +264,9 @@ void RegistrationForm::submit()
     write_console_line({"\n"});
 }
 
-std::optional<QString> RegistrationForm::validate_data(const QString& email) const
+std::optional<QString> RegistrationForm::validate_data(const QString& address) const
 {
-    if (!is_valid_email(email))
+    if (!is_valid_email(address))
         return invalid_email_message;
     return std::nullopt;
 }
