@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone layer on machines without sound and with an output that fails,
 // and what the lottery does then.
 
