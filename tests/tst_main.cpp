@@ -2,6 +2,7 @@
 // The real program, started as a user or a desktop starts it: its answers on
 // a console with no display, its start on each Qt platform and its clean end.
 #include "mainwindow.h"
+#include "program_support.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -26,27 +27,6 @@ QProcessEnvironment without_display()
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     return environment;
-}
-
-// True once the program catches SIGTERM: it installs that handler after the
-// launcher is built and shown, so this is the moment it is up.
-bool catches_sigterm(qint64 pid)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
-QString failure_text(QProcess& program)
-{
-    return QString("exit status %1 (%2); stderr:\n%3")
-        .arg(program.exitCode())
-        .arg(program.exitStatus() == QProcess::CrashExit ? "crashed" : "normal")
-        .arg(QString::fromLocal8Bit(program.readAllStandardError()));
 }
 
 QByteArray run_command(const QString& command, const QStringList& arguments)
@@ -221,26 +201,7 @@ void TestMain::starts_and_ends_cleanly()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(KESTRUNE_PROGRAM, arguments);
-    QVERIFY(program.waitForStarted());
-
-    QDeadlineTimer deadline(30000);
-    while (!catches_sigterm(program.processId()) && program.state() == QProcess::Running &&
-           !deadline.hasExpired())
-        QTest::qWait(20);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable("the program ended while starting: " + failure_text(program)));
-    QVERIFY2(catches_sigterm(program.processId()), "the launcher did not come up in 30 s");
-    // The event loop runs: the launcher paints and the program stays up.
-    QTest::qWait(300);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable("the program ended by itself: " + failure_text(program)));
-
-    // A session ending sends SIGTERM; the program closes its launcher and
-    // ends as after its close button.
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(20000), "the program did not end on SIGTERM");
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(failure_text(program)));
+    check_starts_and_ends_cleanly(program);
 }
 
 void TestMain::x11_window_class_icon_and_close_request()
