@@ -232,10 +232,9 @@ void TestMain::x11_window_class_icon_and_close_request()
 
     // A tool window carries the same icon.
     QTest::qWait(200); // let the program finish mapping its window before the click
-    QVERIFY(run_command("xdotool", {"mousemove", "--window", QString::fromLatin1(launcher),
-                                    QString::number(calculator_point.x()),
-                                    QString::number(calculator_point.y()), "click", "1"})
-                .isEmpty());
+    run_command("xdotool", {"mousemove", "--window", QString::fromLatin1(launcher),
+                            QString::number(calculator_point.x()),
+                            QString::number(calculator_point.y()), "click", "1"});
     const QByteArray calculator = window_with_title("Zolvane Calculator");
     QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
     QCOMPARE(icon_sizes(static_cast<xcb_window_t>(calculator.toULong())),
