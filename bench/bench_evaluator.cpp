@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the calculator's evaluator at its bounds: the largest results,
 // texts refused by a bound, a megabyte of text, and deep nesting. Run:
 //   build/bench/bench_evaluator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the plotter takes for a long list: "Plot Graph" with 100,000 plain
 // decimals (reading, the two console lines, drawing), and how usable the
 // window stays afterwards (a redraw, as on every resize, and a keystroke in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of drawing on the paint tool's canvas as the drawing grows:
 // adding one segment and showing it, repainting the whole canvas, painting
 // every segment anew from the list, and the memory that each segment takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the expression evaluator: any byte string must give a
 // number or a failure, with no crash and no sanitizer report, and a number's
 // text must read back as a finite value of the same kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "closebuttons.h"
 
 #include <QAbstractNativeEventFilter>
@@ -72,10 +73,12 @@ void keep_close_buttons_working()
     if (installed)
         return;
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return; // other platforms: nothing known to fix
+    // Qt's offscreen platform answers the X11 query too, with no connection
+    // behind it; there, as on every platform without X11, nothing needs fixing.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
     installed = true;
-    xcb_connection_t* connection = x11->connection();
     static CloseRequestFilter filter(intern_atom(connection, "WM_PROTOCOLS"),
                                      intern_atom(connection, "WM_DELETE_WINDOW"));
     qApp->installNativeEventFilter(&filter);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // While a modal tool holds the grab, the toolkit drops the window manager's

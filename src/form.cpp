@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form.h"
 
 #include "accessibility.h"
@@ -285,9 +286,9 @@ void RegistrationForm::submit()
     announce(root, "The record was sent");
 }
 
-std::optional<QString> RegistrationForm::validate_data(const QString& email) const
+std::optional<QString> RegistrationForm::validate_data(const QString& address) const
 {
-    if (!is_valid_email(email))
+    if (!is_valid_email(address))
         return invalid_email_message;
     return std::nullopt;
 }

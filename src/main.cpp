@@ -1,14 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
+#include "commandline.h"
 #include "mainwindow.h"
+#include "termination.h"
 #include "values.h"
+#include "version.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The icon rendered at build time, one picture per size (see CMakeLists.txt).
+QIcon application_icon()
+{
+    QIcon icon;
+    for (int size : {48, 64, 128, 256})
+        icon.addFile(QString(":/icons/%1/org.zolvane.Kestrune.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // Answered before the application object exists: it needs a display.
+    const StartRequest request = read_command_line(std::vector<std::string>(argv, argv + argc));
+    if (request.kind != StartRequest::run)
+        return answer_start_request(request);
+
     prepare_standard_output();
     QApplication app(argc, argv);
+    QApplication::setApplicationName(kestrune_name);
+    QApplication::setApplicationVersion(kestrune_version);
+    QApplication::setOrganizationName("Zolvane");
+    QApplication::setOrganizationDomain("zolvane.org");
+    // Wayland's app id and the desktop entry's name match, so the desktop
+    // shows the entry's name and icon for our windows.
+    QGuiApplication::setDesktopFileName("org.zolvane.Kestrune");
+    QApplication::setWindowIcon(application_icon());
     install_accessibility();
     // The program ends when the launcher is destroyed, not when its last
     // window closes.
@@ -18,6 +52,7 @@ int main(int argc, char* argv[])
     MainWindow main_window(root);
     QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
     root->show();
+    close_on_termination_request(root);
     QApplication::exec();
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "values.h"
 
 #include <cerrno>
@@ -49,6 +50,74 @@ Value Value::map(const std::vector<std::pair<Value, Value>>& entries)
 
 std::string integer_text(const Integer& number) { return number.get_str(10); }
 
+namespace {
+
+// The shortest digits that read back to |number| (no trailing zeros), and the
+// decimal exponent of the first: 1234.5 gives "12345" and 3.
+struct ShortestDigits {
+    std::string digits;
+    int exponent = 0;
+};
+
+ShortestDigits shortest_digits(double number)
+{
+    // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
+                                std::chars_format::scientific);
+    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    std::size_t e_at = scientific.find('e');
+    ShortestDigits shortest;
+    for (char c : scientific.substr(0, e_at))
+        if (c != '.')
+            shortest.digits += c;
+    std::string_view exponent_text = scientific.substr(e_at + 1);
+    if (exponent_text.front() == '+')
+        exponent_text.remove_prefix(1);
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(),
+                    shortest.exponent);
+    while (shortest.digits.size() > 1 && shortest.digits.back() == '0')
+        shortest.digits.pop_back();
+    return shortest;
+}
+
+// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
+void append_positional(std::string& text, const std::string& digits, int exponent)
+{
+    const auto n = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent) - 1, '0');
+        text += digits;
+    } else if (exponent <= n - 2) {
+        const std::size_t point = static_cast<std::size_t>(exponent) + 1;
+        text += digits.substr(0, point);
+        text += '.';
+        text += digits.substr(point);
+    } else {
+        text += digits;
+        text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+        text += ".0";
+    }
+}
+
+// Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
+void append_scientific(std::string& text, const std::string& digits, int exponent)
+{
+    text += digits[0];
+    if (digits.size() > 1) {
+        text += '.';
+        text += digits.substr(1);
+    }
+    text += exponent < 0 ? "e-" : "e+";
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10)
+        text += '0';
+    text += std::to_string(magnitude);
+}
+
+} // namespace
+
 std::string real_text(double number)
 {
     if (std::isnan(number))
@@ -58,52 +127,12 @@ std::string real_text(double number)
     if (number == 0.0)
         return std::signbit(number) ? "-0.0" : "0.0";
 
-    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+04".
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
-                                std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e_at = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, e_at))
-        if (c != '.')
-            digits += c;
-    int exponent = 0;
-    std::string_view exponent_text = scientific.substr(e_at + 1);
-    if (exponent_text.front() == '+')
-        exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const int n = static_cast<int>(digits.size());
-
+    const ShortestDigits shortest = shortest_digits(number);
     std::string text = number < 0 ? "-" : "";
-    if (exponent >= -4 && exponent <= 15) {
-        if (exponent < 0) {
-            text += "0.";
-            text.append(static_cast<std::size_t>(-exponent - 1), '0');
-            text += digits;
-        } else if (exponent <= n - 2) {
-            text += digits.substr(0, static_cast<std::size_t>(exponent + 1));
-            text += '.';
-            text += digits.substr(static_cast<std::size_t>(exponent + 1));
-        } else {
-            text += digits;
-            text.append(static_cast<std::size_t>(exponent - n + 1), '0');
-            text += ".0";
-        }
-    } else {
-        text += digits[0];
-        if (n > 1) {
-            text += '.';
-            text += digits.substr(1);
-        }
-        text += exponent < 0 ? "e-" : "e+";
-        int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10)
-            text += '0';
-        text += std::to_string(magnitude);
-    }
+    if (shortest.exponent >= -4 && shortest.exponent <= 15)
+        append_positional(text, shortest.digits, shortest.exponent);
+    else
+        append_scientific(text, shortest.digits, shortest.exponent);
     return text;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes console lines the way the program's handlers do, for tests of how
 // write_console_line behaves with unusual standard outputs:
 //   helper_console lines     two lines, then "still running" on stderr

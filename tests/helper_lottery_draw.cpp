@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints four lottery draws, one a line, as a fresh run of the program
 // would draw them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bar graph plotter, driven like a user: typing into the field, clicking
 // its buttons, answering the message boxes and filling in the save dialog.
 

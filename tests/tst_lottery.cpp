@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lottery number picker: its board, the tones of its two keys, the
 // console report of a draw, the marks on the board, and the sampler.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone layer: the samples of a tone, what reaches a file device, a
 // machine without sound and an output that fails, and what the lottery does
 // then. Tones through a real sound server are in tst_tone_server.

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Helpers for tests that start the real program as a child process.
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QtTest>
+
+#include <csignal>
+
+// True once the program catches SIGTERM: it installs that handler after the
+// launcher is built and shown, so this is the moment it is up.
+inline bool catches_sigterm(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+inline QString failure_text(QProcess& program)
+{
+    return QString("exit status %1 (%2); stderr:\n%3")
+        .arg(program.exitCode())
+        .arg(program.exitStatus() == QProcess::CrashExit ? "crashed" : "normal")
+        .arg(QString::fromLocal8Bit(program.readAllStandardError()));
+}
+
+// Waits until the program is up (see catches_sigterm), gives its event loop a
+// moment, ends it with SIGTERM and checks that it ended normally with status 0.
+inline void check_starts_and_ends_cleanly(QProcess& program)
+{
+    QVERIFY(program.waitForStarted());
+    QDeadlineTimer deadline(30000);
+    while (!catches_sigterm(program.processId()) && program.state() == QProcess::Running &&
+           !deadline.hasExpired())
+        QTest::qWait(20);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable("the program ended while starting: " + failure_text(program)));
+    QVERIFY2(catches_sigterm(program.processId()), "the launcher did not come up in 30 s");
+    // The event loop runs: the launcher paints and the program stays up.
+    QTest::qWait(300);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable("the program ended by itself: " + failure_text(program)));
+
+    // A session ending sends SIGTERM; the program closes its launcher and
+    // ends as after its close button.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(20000), "the program did not end on SIGTERM");
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(failure_text(program)));
+}

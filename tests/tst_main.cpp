@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program, started as a user or a desktop starts it: its answers on
+// a console with no display, its start on each Qt platform and its clean end.
+#include "mainwindow.h"
+#include "program_support.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QWidget>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A console with no display: constructing the GUI there would fail, so an
+// answer proves the program gave it before starting the GUI.
+QProcessEnvironment without_display()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+}
+
+QByteArray run_command(const QString& command, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(command, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// The id of the visible window with this exact title, as the window system knows it.
+QByteArray window_with_title(const QString& title)
+{
+    return run_command("xdotool", {"search", "--sync", "--onlyvisible", "--name",
+                                   "^" + QRegularExpression::escape(title) + "$"})
+        .split('\n')
+        .value(0)
+        .trimmed();
+}
+
+// A property of a window on the test's own X11 display: 8- or 32-bit items.
+QByteArray x11_property(xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
+            nullptr),
+        &std::free);
+    if (!atom)
+        return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, type, 0, 1 << 22),
+            nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// The sizes of the pictures in a window's _NET_WM_ICON: width, height, pixels...
+QList<int> icon_sizes(xcb_window_t window)
+{
+    const QByteArray data = x11_property(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL);
+    const auto* items = reinterpret_cast<const quint32*>(data.constData());
+    const qsizetype count = data.size() / 4;
+    QList<int> sizes;
+    for (qsizetype i = 0; i + 1 < count; i += 2 + qsizetype(items[i]) * items[i + 1]) {
+        if (items[i] != items[i + 1])
+            return {}; // not square: not our icon
+        sizes << int(items[i]);
+    }
+    return sizes;
+}
+
+void send_close_request(const QByteArray& window)
+{
+    QProcess helper;
+    helper.start(KESTRUNE_TEST_HELPERS "/helper_close_request", {QString::fromLatin1(window)});
+    QVERIFY(helper.waitForFinished(10000));
+    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_on_a_console_without_display_data();
+    void answers_on_a_console_without_display();
+    void console_without_display_cannot_start_the_gui();
+    void starts_and_ends_cleanly_data();
+    void starts_and_ends_cleanly();
+    void x11_window_class_icon_and_close_request();
+};
+
+void TestMain::answers_on_a_console_without_display_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // standard output starts with this
+    QTest::addColumn<QString>("error");  // standard error holds this, on one line
+    QTest::newRow("--version prints name and version")
+        << QStringList{"--version"} << 0 << "kestrune " KESTRUNE_VERSION "\n"
+        << "";
+    QTest::newRow("--help prints the usage") << QStringList{"--help"} << 0 << "Usage: kestrune"
+                                             << "";
+    QTest::newRow("-h prints the usage") << QStringList{"-h"} << 0 << "Usage: kestrune"
+                                         << "";
+    QTest::newRow("--help after a Qt option")
+        << QStringList{"-platform", "xcb", "--help"} << 0 << "Usage: kestrune"
+        << "";
+    QTest::newRow("unknown option is refused") << QStringList{"--frobnicate"} << 2 << ""
+                                               << "unknown option '--frobnicate'";
+    QTest::newRow("an argument is refused") << QStringList{"notes.txt"} << 2 << ""
+                                            << "takes no arguments";
+    QTest::newRow("Qt option without its value is refused") << QStringList{"-style"} << 2 << ""
+                                                            << "'-style' needs a value";
+}
+
+void TestMain::answers_on_a_console_without_display()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    QProcess program;
+    program.setProcessEnvironment(without_display());
+    program.start(KESTRUNE_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    if (error.isEmpty()) {
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY2(out.startsWith(output), qPrintable(out));
+        if (output.startsWith("Usage"))
+            QVERIFY(out.contains("--version"));
+    } else {
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        QCOMPARE(err.count('\n'), 1);
+        QVERIFY2(err.startsWith("kestrune: ") && err.contains(error), qPrintable(err));
+    }
+}
+
+void TestMain::console_without_display_cannot_start_the_gui()
+{
+    // The control for the test above: there, the GUI really cannot start.
+    QProcess program;
+    program.setProcessEnvironment(without_display());
+    program.start(KESTRUNE_PROGRAM, {});
+    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0);
+}
+
+void TestMain::starts_and_ends_cleanly_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: not set
+    QTest::addColumn<bool>("display");     // keep the test's X11 display
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("offscreen platform") << "offscreen" << false << QStringList{};
+    QTest::newRow("minimal platform") << "minimal" << false << QStringList{};
+    QTest::newRow("platform chosen with Qt's -platform option")
+        << "" << false << QStringList{"-platform", "offscreen"};
+    QTest::newRow("X11 display") << "xcb" << true << QStringList{};
+    QTest::newRow("X11 display with Qt's -style option")
+        << "xcb" << true << QStringList{"-style", "fusion"};
+}
+
+void TestMain::starts_and_ends_cleanly()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, display);
+    QFETCH(QStringList, arguments);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
+    if (!display)
+        environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(KESTRUNE_PROGRAM, arguments);
+    check_starts_and_ends_cleanly(program);
+}
+
+void TestMain::x11_window_class_icon_and_close_request()
+{
+    // Where the real program puts its "Calculator" button: the same layout here.
+    QPoint calculator_point;
+    {
+        auto* root = new QWidget;
+        MainWindow main_window(root);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root));
+        calculator_point = main_window.calculator_button->mapTo(
+            root, main_window.calculator_button->rect().center());
+        delete root;
+    }
+
+    QProcess program;
+    program.start(KESTRUNE_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    const QByteArray launcher = window_with_title("Kestrune 2 Apps by Zolvane");
+    QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
+    const auto launcher_id = static_cast<xcb_window_t>(launcher.toULong());
+
+    // The class the desktop entry's StartupWMClass names, and the icon.
+    QCOMPARE(x11_property(launcher_id, "WM_CLASS", XCB_ATOM_STRING),
+             QByteArray("kestrune\0kestrune\0", 18));
+    QCOMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
+
+    // A tool window carries the same icon.
+    QTest::qWait(200); // let the program finish mapping its window before the click
+    run_command("xdotool", {"mousemove", "--window", QString::fromLatin1(launcher),
+                            QString::number(calculator_point.x()),
+                            QString::number(calculator_point.y()), "click", "1"});
+    const QByteArray calculator = window_with_title("Zolvane Calculator");
+    QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
+    QCOMPARE(icon_sizes(static_cast<xcb_window_t>(calculator.toULong())),
+             QList<int>({48, 64, 128, 256}));
+
+    // The window manager's close button on the launcher ends the program.
+    send_close_request(launcher);
+    QVERIFY2(program.waitForFinished(20000), "the program did not end on the close request");
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(failure_text(program)));
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
