@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -21,14 +23,14 @@ std::string errno_text(int error_number)
     return std::string("cannot write to standard output: ") + std::strerror(error_number);
 }
 
-// Writes all of `line` to fd 1, waiting as long as the reader makes it.
+// Writes all of `line` to `fd`, waiting as long as the reader makes it.
 // Returns 0, or the errno of the failing write.
-int write_whole(const std::string& line)
+int write_whole(int fd, const std::string& line)
 {
     const char* data = line.data();
     std::size_t left = line.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, left);
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -40,11 +42,38 @@ int write_whole(const std::string& line)
     return 0;
 }
 
+// Where queued lines go: what standard output was when they were taken,
+// held open by a descriptor of our own. So a line goes where a direct write
+// would have put it, even if fd 1 is pointed elsewhere meanwhile.
+struct Target {
+    int fd;
+    dev_t device;
+    ino_t inode;
+    Target(int fd, const struct stat& status) : fd(fd), device(status.st_dev), inode(status.st_ino)
+    {
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() { ::close(fd); }
+    bool is(const struct stat& status) const
+    {
+        return status.st_dev == device && status.st_ino == inode;
+    }
+};
+
+struct Pending {
+    std::string line;
+    std::shared_ptr<Target> target;
+};
+
 struct Writer {
     std::mutex mutex;
     std::condition_variable lines_waiting;
     std::condition_variable all_written;
-    std::deque<std::string> queue;
+    std::deque<Pending> queue;
+    // The target of the latest line taken, while lines are queued or being
+    // written; released once all are out, so no descriptor is kept open.
+    std::shared_ptr<Target> latest;
     // Bytes taken and not yet written, the line being written included.
     std::size_t queued_bytes = 0;
     bool writing = false;
@@ -59,26 +88,33 @@ struct Writer {
         std::unique_lock lock(mutex);
         for (;;) {
             lines_waiting.wait(lock, [this] { return !queue.empty(); });
-            std::string line = std::move(queue.front());
+            Pending next = std::move(queue.front());
             queue.pop_front();
             writing = true;
             lock.unlock();
-            const int error = write_whole(line);
+            const int error = write_whole(next.target->fd, next.line);
             lock.lock();
             writing = false;
-            queued_bytes -= line.size();
+            queued_bytes -= next.line.size();
             if (error != 0 && error != EBADF) {
                 // Standard output is broken for now: the lines behind this
                 // one are lost with it and reported together, once.
                 const std::size_t lost = 1 + queue.size();
                 failure = errno_text(error) + " (" + std::to_string(lost) +
                           (lost == 1 ? " line" : " lines") + " not written)";
-                for (const std::string& waiting : queue)
-                    queued_bytes -= waiting.size();
+                for (const Pending& waiting : queue)
+                    queued_bytes -= waiting.line.size();
                 queue.clear();
             }
-            if (queue.empty())
+            if (queue.empty()) {
+                latest.reset();
                 all_written.notify_all();
+            }
+            // The descriptor closes here once no queued line needs it,
+            // outside the lock.
+            lock.unlock();
+            next = Pending();
+            lock.lock();
         }
     }
 };
@@ -132,7 +168,7 @@ void console_write(std::string line)
     const bool idle = w.queue.empty() && !w.writing;
     if (idle && S_ISREG(status.st_mode) && w.dropped == 0) {
         lock.unlock();
-        const int error = write_whole(line);
+        const int error = write_whole(STDOUT_FILENO, line);
         if (error != 0 && error != EBADF)
             throw std::runtime_error(errno_text(error));
         return;
@@ -142,10 +178,16 @@ void console_write(std::string line)
         ++w.dropped;
         return;
     }
+    if (!w.latest || !w.latest->is(status)) {
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0)
+            return; // standard output closed meanwhile: dropped
+        w.latest = std::make_shared<Target>(fd, status);
+    }
     const std::size_t dropped = w.dropped;
     w.dropped = 0;
     w.queued_bytes += line.size();
-    w.queue.push_back(std::move(line));
+    w.queue.push_back({std::move(line), w.latest});
     if (!w.started) {
         std::thread([&w] { w.run(); }).detach();
         w.started = true;
