@@ -174,7 +174,9 @@ void console_write(std::string line)
         return;
     }
 
-    if (w.queued_bytes + line.size() > console_queue_limit) {
+    // A line longer than the limit still goes out when nothing else waits:
+    // the limit is on what piles up behind a slow reader.
+    if (!idle && w.queued_bytes + line.size() > console_queue_limit) {
         ++w.dropped;
         return;
     }

@@ -10,7 +10,8 @@
 // output is a pipe or terminal that is not being read, a thread of its own
 // waits in the write while the lines queue up in memory, up to
 // console_queue_limit bytes; lines beyond that are dropped, and one line on
-// stderr says how many once a line is taken again (or at exit).
+// stderr says how many once a line is taken again (or at exit). A single
+// line longer than the limit is taken when nothing else waits.
 //
 // A regular file never keeps a writer waiting for a reader, so while nothing
 // is queued its lines are written at once by the caller itself; a failure

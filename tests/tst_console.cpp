@@ -225,6 +225,7 @@ private slots:
     void initTestCase();
     void lottery_draws_with_unread_pipe();
     void queue_limit_then_every_line_arrives();
+    void line_longer_than_limit_reaches_reader();
     void exit_waits_a_bounded_time();
     void program_with_unread_fifo_stays_responsive();
 };
@@ -417,6 +418,33 @@ void TestConsole::queue_limit_then_every_line_arrives()
         if (received.mid(qsizetype(i * line_bytes), line_bytes) != line)
             QFAIL(qPrintable(QString("line %1 differs").arg(i)));
     }
+}
+
+// The limit is on what piles up behind a slow reader: one line longer than
+// it (a plot of millions of values) still goes out whole.
+void TestConsole::line_longer_than_limit_reaches_reader()
+{
+    const long line_bytes = long(console_queue_limit) + (1 << 20);
+    UnreadFifo fifo;
+    QByteArray received;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        read_until(
+            fifo.read_end, received, [&] { return done || received.size() >= line_bytes; }, 60000);
+    });
+    QProcess process;
+    process.setStandardOutputFile(fifo.path);
+    process.start(helper(), {"exit", "1", QString::number(line_bytes)});
+    const bool finished = process.waitForStarted(30000) && process.waitForFinished(60000);
+    done = !finished;
+    reader.join();
+    if (!finished)
+        process.kill();
+    QVERIFY(finished);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray("written\n"));
+    QCOMPARE(received.size(), qsizetype(line_bytes));
+    QVERIFY(received == flood_line(0, line_bytes));
 }
 
 // A reader that never reads holds the end of the program only a bounded
