@@ -5,12 +5,12 @@
 #include "eventfilter.h"
 #include "handlers.h"
 #include "savedialog.h"
+#include "savefile.h"
 #include "values.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -314,14 +314,10 @@ void PaintApp::save_as()
     const QByteArray format = format_of(file_path);
     if (format.isEmpty())
         throw std::runtime_error("no image format for the file name " + file_path.toStdString());
-    const bool existed = QFile::exists(file_path);
-    QImageWriter writer(file_path, format);
-    if (!writer.write(image)) {
-        if (!existed)
-            QFile::remove(file_path);
-        throw std::runtime_error("cannot write " + file_path.toStdString() + ": " +
-                                 writer.errorString().toStdString());
-    }
+    // Through a temporary file beside the target: the line below is written
+    // only once the whole image is on disk, and a failed save leaves an
+    // existing file of that name as it was.
+    save_image(file_path, image, format);
     write_console_line({"Drawing saved to: " + file_path.toStdString()});
 }
 

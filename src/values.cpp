@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "values.h"
 
+#include "console.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -174,21 +175,9 @@ void write_console_line(const std::vector<Value>& items, std::string_view end)
 
     if (standard_output_absent)
         return;
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EBADF)
-                return; // no standard output at all: lines are dropped
-            throw std::runtime_error(std::string("cannot write to standard output: ") +
-                                     std::strerror(errno));
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    // Handed to the console writer, which never lets a reader that does not
+    // keep up hold the caller (the GUI thread) in a write.
+    console_write(std::move(line));
 }
 
 void prepare_standard_output()
@@ -203,4 +192,7 @@ void prepare_standard_output()
         }
         standard_output_absent = true;
     }
+    // Lines still waiting for a slow reader get a bounded time to go out
+    // when the program ends; it ends either way.
+    std::atexit([] { console_drain(console_exit_wait); });
 }

@@ -26,6 +26,9 @@ bool reader_gone()
         pollfd out{STDOUT_FILENO, POLLOUT, 0};
         if (::poll(&out, 1, 100) > 0 && (out.revents & POLLERR))
             return true;
+        // A pipe with room is ready at once: wait here instead, or the ten
+        // seconds pass in a moment while the reader is still starting up.
+        ::usleep(100'000);
     }
     return false;
 }

@@ -1,0 +1,193 @@
+#pragma once
+
+// Shared by the save tests: answering the dialogs of a save the way a user
+// does, a file system that has no room left, and reading a file back.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+// Everything written to `fd` while `action` runs.
+inline QByteArray written_to(int fd, const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("cannot create a temporary file");
+    std::fflush(nullptr);
+    const int saved = ::dup(fd);
+    ::dup2(file.handle(), fd);
+    action();
+    std::fflush(nullptr);
+    ::dup2(saved, fd);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+// Enters a file name into Qt's own save dialog and presses Return. Set as a
+// paste would rather than typed key by key: the field's completer lists
+// folders as they load and may take the Return for itself.
+inline void enter_save_path(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setFocus();
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+struct BoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Answers what a save opens while it runs: the save dialog gets `path`
+// entered as a user types it, the dialog's question whether to replace an
+// existing file is answered "Yes", and every other message box is
+// recorded and closed with its first button. Buttons are clicked through
+// their window, so the toolkit's modality applies as it does for a user.
+class SaveDialogs : public QObject {
+public:
+    explicit SaveDialogs(QString path) : path(std::move(path)) {}
+
+    QList<BoxSeen> boxes;      // message boxes other than the replace question
+    int save_dialogs = 0;      // save dialogs answered
+    int replace_questions = 0; // questions whether to replace a file
+
+    void run(const std::function<void()>& action)
+    {
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
+        timer.start();
+        action();
+        timer.stop();
+    }
+
+private:
+    void poll()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || !widget->windowHandle() ||
+                !widget->windowHandle()->isExposed())
+                continue;
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                answer(box);
+                return;
+            }
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog != answered) {
+                answered = dialog;
+                ++save_dialogs;
+                // From a fresh event rather than from this timer's: the
+                // answer may open a question with an event loop of its own,
+                // and the timer does not fire again until its slot returns.
+                QTimer::singleShot(0, dialog, [this, dialog] { enter_save_path(dialog, path); });
+                return;
+            }
+        }
+    }
+
+    void answer(QMessageBox* box)
+    {
+        const bool question = qobject_cast<QFileDialog*>(box->parentWidget()) != nullptr;
+        if (box != seen) {
+            seen = box;
+            if (question)
+                ++replace_questions;
+            else
+                boxes.append({box->windowTitle(), box->text(), box->icon()});
+        }
+        QAbstractButton* button =
+            question ? box->button(QMessageBox::Yes) : box->buttons().value(0);
+        if (!button) {
+            box->done(0);
+            return;
+        }
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(box, button->rect().center()));
+    }
+
+    QString path;
+    QFileDialog* answered = nullptr;
+    QMessageBox* seen = nullptr;
+};
+
+// While it lives, no file of this process may grow beyond `bytes`: writes
+// past that fail with EFBIG, as on a disk that has no more room. The signal
+// the kernel sends for it is ignored, as a program that checks its writes
+// must do. Only the soft limit changes, so it can be lifted again.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    bool ok() const { return active; }
+
+private:
+    rlimit saved{};
+    void (*old_handler)(int) = nullptr;
+    bool active = false;
+};
+
+inline QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Every entry of a folder, hidden ones (a temporary file left behind) included.
+inline QStringList folder_entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The error lines written to stderr, without the empty piece after the last.
+inline QList<QByteArray> lines_of(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
