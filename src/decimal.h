@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+// The double nearest to a decimal number, ties to even, independent of the
+// process locale. A value too large for a finite double gives an infinity of
+// its sign, one too small for any non-zero double a zero of its sign; every
+// value between is correctly rounded, subnormals included.
+//
+// The text must already have been checked by the caller: an optional sign,
+// decimal digits with at most one point and at least one digit, and an
+// optional exponent ("e" or "E", an optional sign, digits). Each reader keeps
+// its own grammar; this function only converts. Throws std::invalid_argument
+// for a text that is not such a number, since that is a caller's fault.
+double decimal_to_double(std::string_view text);
