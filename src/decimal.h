@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+// A decimal digit, 0 to 9, in any locale: the readers' grammars are ASCII.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // The double nearest to a decimal number, ties to even, independent of the
 // process locale. A value too large for a finite double gives an infinity of
 // its sign, one too small for any non-zero double a zero of its sign; every
