@@ -1,9 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // A decimal digit, 0 to 9, in any locale: the readers' grammars are ASCII.
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the run of digits that begins at `at` (`at` itself when none).
+inline std::size_t skip_digits(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && is_digit(text[at]))
+        ++at;
+    return at;
+}
 
 // The double nearest to a decimal number, ties to even, independent of the
 // process locale. A value too large for a finite double gives an infinity of

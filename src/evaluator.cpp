@@ -48,13 +48,6 @@ struct Token {
     std::uint32_t length = 0;
 };
 
-std::size_t skip_digits(std::string_view text, std::size_t at)
-{
-    while (at < text.size() && is_digit(text[at]))
-        ++at;
-    return at;
-}
-
 // The end of the exponent that begins at `at` ("e", an optional sign, one or
 // more digits), or `at` itself when there is no complete one there: an
 // incomplete exponent is not part of the number, and its "e" is then a

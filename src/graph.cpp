@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include "decimal.h"
 #include "handlers.h"
 #include "savedialog.h"
 #include "textfield.h"
@@ -18,9 +19,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -34,8 +33,6 @@ constexpr double bar_width = 0.8;
 constexpr double range_margin = 0.05; // share of the data span left free at an open end
 const QCPRange default_range(0, 5);   // what fresh axes show
 constexpr int default_margin = 15;    // QCustomPlot's own minimum axis margin
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The chart widget asks for the figure's full size and accepts any smaller
 // size down to nothing; the window layout caps it at the full size.
@@ -217,6 +214,51 @@ void save_figure(QCustomPlot* plot, const QString& path)
         throw std::runtime_error("could not write the graph to \"" + path.toStdString() + "\"");
 }
 
+// Blanks around a number: spaces and tabs, and the line breaks (LF, CR)
+// that a line or a column of numbers pasted from an editor brings along.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_blanks(std::string_view piece)
+{
+    while (!piece.empty() && is_blank(piece.front()))
+        piece.remove_prefix(1);
+    while (!piece.empty() && is_blank(piece.back()))
+        piece.remove_suffix(1);
+    return piece;
+}
+
+// The end of the mantissa that begins at `at`: digits with at most one
+// decimal point, at least one digit; nothing when there is none.
+std::optional<std::size_t> skip_mantissa(std::string_view text, std::size_t at)
+{
+    std::size_t end = skip_digits(text, at);
+    std::size_t digits = end - at;
+    if (end < text.size() && text[end] == '.') {
+        const std::size_t fraction_end = skip_digits(text, end + 1);
+        digits += fraction_end - end - 1;
+        end = fraction_end;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return end;
+}
+
+// The end of the exponent that may begin at `at`: "e" or "E", an optional
+// sign and one or more digits; `at` itself when there is no exponent, and
+// nothing when one begins but has no digits.
+std::optional<std::size_t> skip_exponent(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E'))
+        return at;
+    std::size_t digits = at + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    const std::size_t end = skip_digits(text, digits);
+    if (end == digits)
+        return std::nullopt;
+    return end;
+}
+
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
@@ -225,90 +267,17 @@ void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", t
 
 std::optional<double> read_number(std::string_view piece)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!piece.empty() && blank(piece.front()))
-        piece.remove_prefix(1);
-    while (!piece.empty() && blank(piece.back()))
-        piece.remove_suffix(1);
-
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-        negative = piece[i] == '-';
-        ++i;
-    }
-    const std::size_t unsigned_start = i;
-
-    // Mantissa. `lead` is the decimal exponent of its first non-zero digit:
-    // the count of integer digits after it, or minus its place behind the point.
-    std::size_t digits = 0;
-    bool point = false;
-    long integer_digits = 0;
-    long fraction_digits = 0;
-    std::optional<long> lead_integer_place; // 1-based, counted from the left
-    std::optional<long> lead;
-    for (; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c == '.') {
-            if (point)
-                return std::nullopt;
-            point = true;
-        } else if (is_digit(c)) {
-            ++digits;
-            if (point)
-                ++fraction_digits;
-            else
-                ++integer_digits;
-            if (c != '0' && !lead && !lead_integer_place) {
-                if (point)
-                    lead = -fraction_digits;
-                else
-                    lead_integer_place = integer_digits;
-            }
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    const std::string_view number = trim_blanks(piece);
+    std::size_t at = 0;
+    if (at < number.size() && (number[at] == '+' || number[at] == '-'))
+        ++at;
+    const std::optional<std::size_t> mantissa_end = skip_mantissa(number, at);
+    if (!mantissa_end)
         return std::nullopt;
-    if (lead_integer_place)
-        lead = integer_digits - *lead_integer_place;
-
-    // Exponent, saturated: only its order of magnitude matters below.
-    long exponent = 0;
-    if (i < piece.size() && (piece[i] == 'e' || piece[i] == 'E')) {
-        ++i;
-        bool exponent_negative = false;
-        if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-            exponent_negative = piece[i] == '-';
-            ++i;
-        }
-        std::size_t exponent_digits = 0;
-        for (; i < piece.size() && is_digit(piece[i]); ++i) {
-            ++exponent_digits;
-            exponent = std::min(exponent * 10 + (piece[i] - '0'), 100'000'000L);
-        }
-        if (exponent_digits == 0)
-            return std::nullopt;
-        if (exponent_negative)
-            exponent = -exponent;
-    }
-    if (i != piece.size())
+    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end);
+    if (!end || *end != number.size())
         return std::nullopt;
-
-    double magnitude = 0.0;
-    const char* const begin = piece.data() + unsigned_start;
-    const char* const end = piece.data() + piece.size();
-    const auto [stop, error] = std::from_chars(begin, end, magnitude, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) {
-        // Non-zero digits that overflow are at least 1, ones that underflow
-        // are below 1.
-        const bool large = lead && *lead + exponent >= 0;
-        magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return negative ? -magnitude : magnitude;
+    return decimal_to_double(number);
 }
 
 std::optional<std::vector<double>> read_data_values(const QString& text)

@@ -6,6 +6,7 @@
 #include "support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -202,6 +203,24 @@ QString tick_label_fault(QCustomPlot* plot)
     return QString();
 }
 
+// The text with its line breaks and other control characters written as
+// escapes, for row names.
+QString escaped(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c.unicode() < 0x20 || c.unicode() == 0x2028)
+            out += QString("\\x%1").arg(c.unicode(), 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString repeated(const QString& piece, int count)
 {
     QStringList pieces;
@@ -222,6 +241,8 @@ private slots:
     void read_number();
     void plot_outcome_data();
     void plot_outcome();
+    void pasted_line_breaks_data();
+    void pasted_line_breaks();
     void plot_draws_bars();
     void refused_plot_keeps_chart_data();
     void refused_plot_keeps_chart();
@@ -264,13 +285,17 @@ void TestGraph::read_number_data()
     QTest::newRow("many digits but a small value") << "0.000001e-320" << true << 0.0;
     QTest::newRow("zero with a huge exponent") << "0e99999" << true << 0.0;
     QTest::newRow("big mantissa, negative exponent") << "123456789e-300" << true << 1.23456789e-292;
+    QTest::newRow("line break before") << "\n5" << true << 5.0;
+    QTest::newRow("CRLF after") << "5\r\n" << true << 5.0;
+    QTest::newRow("CR on both sides") << "\r-2.5\r" << true << -2.5;
+    QTest::newRow("blanks, tabs and line breaks mixed") << " \r\n\t7e1\n \t" << true << 70.0;
 
     for (const char* text :
-         {"",      " ",    "+",    "-",   ".",    "-.",  "e5",    "1e",       "1e+",
-          "1.2.3", "1..2", "0x10", "inf", "-inf", "nan", "NaN",   "infinity", "1_000",
-          "1 2",   "5a",   "a5",   "\n5", "1;2",  "++1", "1e5.5", "\u0661"})
-        QTest::newRow(
-            qPrintable(QString("not a number: \"%1\"").arg(QString(text).replace("\n", "\\n"))))
+         {"",         " ",     "+",      "-",    ".",    "-.",   "e5",  "1e",
+          "1e+",      "1.2.3", "1..2",   "0x10", "inf",  "-inf", "nan", "NaN",
+          "infinity", "1_000", "1 2",    "5a",   "a5",   "1;2",  "++1", "1e5.5",
+          "\u0661",   "1\n2",  "1\r\n2", "\n",   "\r\n", "5\v",  "\f5", "5\u2028"})
+        QTest::newRow(qPrintable(QString("not a number: \"%1\"").arg(escaped(text))))
             << QString(text) << false << 0.0;
 }
 
@@ -364,6 +389,60 @@ void TestGraph::plot_outcome()
         QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
     }
     QCOMPARE(plotter.tool.data_values_entry->text(), text); // the field keeps its text
+}
+
+void TestGraph::pasted_line_breaks_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("plots"); // bars of 1, 2 and 3; otherwise the invalid-data box
+
+    QTest::newRow("one line, LF") << "1,2,3\n" << true;
+    QTest::newRow("one line, CRLF") << "1,2,3\r\n" << true;
+    QTest::newRow("one line, CR") << "1,2,3\r" << true;
+    QTest::newRow("line break before the line") << "\n1,2,3" << true;
+    QTest::newRow("column, LF") << "1,\n2,\n3\n" << true;
+    QTest::newRow("column, CRLF") << "1,\r\n2,\r\n3\r\n" << true;
+    QTest::newRow("column, comma leading each line") << "1\n,2\n,3" << true;
+    QTest::newRow("column with blanks and tabs") << " 1 ,\r\n\t2,\n 3 \n" << true;
+    QTest::newRow("line break inside a number") << "1\n2,3" << false;
+    QTest::newRow("empty line between: an empty piece") << "1,\n,2,3" << false;
+    QTest::newRow("line breaks only") << "\n\r\n" << false;
+}
+
+// A line or a column of numbers pasted from an editor, with its line breaks,
+// plots; line breaks count as blanks and nothing else of the syntax changes.
+// Entered both through the clipboard (Ctrl+V in the field) and by setText.
+void TestGraph::pasted_line_breaks()
+{
+    QFETCH(QString, pasted);
+    QFETCH(bool, plots);
+    for (const bool by_clipboard : {true, false}) {
+        Plotter plotter;
+        QLineEdit* field = plotter.tool.data_values_entry;
+        if (by_clipboard) {
+            QGuiApplication::clipboard()->setText(pasted);
+            field->setFocus();
+            QTest::keySequence(field, QKeySequence::Paste);
+        } else {
+            field->setText(pasted);
+        }
+        DialogDriver driver;
+        const QByteArray written = capture_stdout([&] {
+            driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+        });
+        const char* way = by_clipboard ? "pasted" : "set";
+        if (plots) {
+            QVERIFY2(driver.boxes.isEmpty(), way);
+            QCOMPARE(QString::fromUtf8(written),
+                     QString("data_values_list= [1.0, 2.0, 3.0]\ncategories= [1, 2, 3]\n"));
+            QCOMPARE(plotter.heights(), (QList<double>{1.0, 2.0, 3.0}));
+        } else {
+            QCOMPARE(written, QByteArray());
+            QVERIFY2(driver.boxes.size() == 1, way);
+            QCOMPARE(driver.boxes[0].text, invalid_text);
+            QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+        }
+    }
 }
 
 void TestGraph::plot_draws_bars()
