@@ -118,37 +118,62 @@ void fit_tick_label_margins(QCustomPlot* plot)
     plot->axisRect()->setMinimumMargins(QMargins(left, default_margin, right, default_margin));
 }
 
+// The largest bound and the largest size of an axis range that QCustomPlot
+// accepts: both must stay below QCPRange::maxRange, 1e250.
+const double largest_range = std::nextafter(QCPRange::maxRange, 0.0);
+
+// The heights from the lowest to the highest, 0 included; nothing for an
+// infinite or NaN height, or one beyond +-1e250 that no range reaches.
+std::optional<QCPRange> height_extent(const std::vector<double>& values)
+{
+    QCPRange extent(0.0, 0.0);
+    for (double value : values) {
+        if (!(std::fabs(value) <= QCPRange::maxRange))
+            return std::nullopt;
+        extent.lower = std::min(extent.lower, value);
+        extent.upper = std::max(extent.upper, value);
+    }
+    return extent;
+}
+
+// For heights that are all zero, or too close to zero for the chart's ticks:
+// a unit range on the sides where bars are.
+QCPRange unit_range(const QCPRange& extent)
+{
+    if (extent.lower == 0 && extent.upper == 0)
+        return {-range_margin, range_margin};
+    return {extent.lower < 0 ? -1.0 : 0.0, extent.upper > 0 ? 1.0 : 0.0};
+}
+
 // The value range that shows every bar from 0 to its height, with a little
-// room at the open ends; no value when the chart cannot show these heights.
+// room at the open ends, as much of it as the largest range leaves. Heights
+// of both signs that together span more than the largest range get exactly
+// that, with 0 where it lies between them: the tallest bars then reach the
+// frame. No value when the chart cannot show these heights.
 std::optional<QCPRange> value_range(const std::vector<double>& values)
 {
-    double lower = 0.0;
-    double upper = 0.0;
-    for (double value : values) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-        lower = std::min(lower, value);
-        upper = std::max(upper, value);
+    std::optional<QCPRange> range = height_extent(values);
+    if (!range)
+        return std::nullopt;
+    if (!(range->size() > 1e-200))
+        range = unit_range(*range);
+    const double span = range->size(); // at most 2e250: no overflow
+    if (span >= largest_range) {
+        *range *= largest_range / span;
+    } else {
+        const int open_ends = (range->lower < 0 ? 1 : 0) + (range->upper > 0 ? 1 : 0);
+        const double margin = std::min(range_margin * span, (largest_range - span) / open_ends);
+        if (range->lower < 0)
+            range->lower -= margin;
+        if (range->upper > 0)
+            range->upper += margin;
     }
-    double span = upper - lower;
-    if (!(span > 1e-200)) {
-        // All heights zero, or too close to zero for the chart's ticks:
-        // a unit range on the sides where bars are.
-        lower = lower < 0 ? -1.0 : 0.0;
-        upper = upper > 0 ? 1.0 : 0.0;
-        if (lower == upper) {
-            lower = -range_margin;
-            upper = range_margin;
-        }
-        span = upper - lower;
-    }
-    if (lower < 0)
-        lower -= range_margin * span;
-    if (upper > 0)
-        upper += range_margin * span;
-    if (!QCPRange::validRange(lower, upper))
-        return std::nullopt; // beyond the largest range the chart can show
-    return QCPRange(lower, upper);
+    // Rounding may leave the range a step too large for the chart.
+    for (int step = 0; step < 4 && !QCPRange::validRange(*range); ++step)
+        *range = QCPRange(std::nextafter(range->lower, 0.0), std::nextafter(range->upper, 0.0));
+    if (!QCPRange::validRange(*range))
+        return std::nullopt;
+    return range;
 }
 
 // Replaces the chart with one bar per value, bar i centred on x = i. The

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -244,6 +245,8 @@ private slots:
     void pasted_line_breaks_data();
     void pasted_line_breaks();
     void plot_draws_bars();
+    void range_edges_data();
+    void range_edges();
     void refused_plot_keeps_chart_data();
     void refused_plot_keeps_chart();
     void reset_empties_chart();
@@ -358,6 +361,15 @@ void TestGraph::plot_outcome_data()
     QTest::newRow("beyond the chart's range: lines written, then refused")
         << "1,-1e300"
         << "data_values_list= [1.0, -1e+300]\ncategories= [1, 2]\n"
+        << invalid_text;
+    QTest::newRow("just beyond 1e250: lines written, then refused")
+        << "1.0000000000000002e250"
+        << "data_values_list= [1.0000000000000002e+250]\ncategories= [1]\n"
+        << invalid_text;
+    QTest::newRow("largest doubles of both signs: refused without overflow")
+        << "-1.7976931348623157e308,1.7976931348623157e308"
+        << "data_values_list= [-1.7976931348623157e+308, 1.7976931348623157e+308]\n"
+           "categories= [1, 2]\n"
         << invalid_text;
     QTest::newRow("tiny but shown") << "1e-300"
                                     << "data_values_list= [1e-300]\ncategories= [1]\n"
@@ -484,6 +496,71 @@ void TestGraph::plot_draws_bars()
         const QPoint beside(qRound(x_axis->coordToPixel(key + 0.45)),
                             qRound(y_axis->coordToPixel(heights[i] * 0.3)));
         QCOMPARE(QColor(shown.pixel(beside)), QColor("white"));
+    }
+}
+
+void TestGraph::range_edges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole"); // every bar wholly in view; otherwise cut at the frame
+
+    QTest::newRow("9.6e249: the margin shrinks to fit") << "9.6e249" << true;
+    QTest::newRow("-9.6e249: the margin shrinks to fit") << "-9.6e249" << true;
+    QTest::newRow("9.6e249 with a small negative bar") << "9.6e249,-1" << true;
+    QTest::newRow("both signs within the largest range") << "-4.5e249,5e249" << true;
+    QTest::newRow("1e250 itself reaches the frame") << "1e250" << false;
+    QTest::newRow("-1e250 itself reaches the frame") << "-1e250" << false;
+    QTest::newRow("both signs beyond the largest range") << "-6e249,6e249" << false;
+    QTest::newRow("both signs at the limit") << "-1e250,2,1e250" << false;
+}
+
+// Every finite height up to +-1e250 is drawn: with as much margin as the
+// chart's largest range (just under 1e250 from end to end) leaves, or, for
+// heights of both signs that span more, in that largest range with 0 where it
+// lies between them, the tallest bars reaching the frame.
+void TestGraph::range_edges()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    Plotter plotter;
+    plotter.enter(text);
+    DialogDriver driver;
+    capture_stdout(
+        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+    QCOMPARE(driver.boxes.size(), 0);
+    QList<double> typed;
+    for (const QString& piece : text.split(','))
+        typed.append(piece.toDouble());
+    QCOMPARE(plotter.heights(), typed);
+
+    const QCPRange y = plotter.tool.canvas->yAxis->range();
+    QVERIFY(QCPRange::validRange(y));
+    const double lowest = std::min(0.0, *std::min_element(typed.begin(), typed.end()));
+    const double highest = std::max(0.0, *std::max_element(typed.begin(), typed.end()));
+    if (whole) {
+        QVERIFY2(y.lower <= lowest && y.upper >= highest,
+                 qPrintable(QString("range %1 to %2").arg(y.lower).arg(y.upper)));
+    } else {
+        // The largest range there is, with 0 in proportion.
+        QVERIFY(y.size() > 0.999999 * QCPRange::maxRange);
+        QVERIFY(std::fabs(-y.lower / y.size() - -lowest / (highest - lowest)) < 1e-9);
+    }
+
+    // On screen, each bar is blue from near 0 to near the end of its part in view.
+    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
+    QCPAxis* x_axis = plotter.tool.canvas->xAxis;
+    QCPAxis* y_axis = plotter.tool.canvas->yAxis;
+    for (int i = 0; i < typed.size(); ++i) {
+        if (std::fabs(typed[i]) < 1e200)
+            continue; // too small to see beside the others
+        const double in_view = std::clamp(typed[i], y.lower, y.upper);
+        for (double share : {0.2, 0.5, 0.8}) {
+            const QPoint inside(qRound(x_axis->coordToPixel(i + 1)),
+                                qRound(y_axis->coordToPixel(in_view * share)));
+            QVERIFY2(
+                QColor(shown.pixel(inside)) == QColor("blue"),
+                qPrintable(QString("bar %1 not blue at %2 of its height").arg(i + 1).arg(share)));
+        }
     }
 }
 
