@@ -109,6 +109,8 @@ void fit_tick_label_margins(QCustomPlot* plot)
     for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
         if (!axis->range().contains(ticks[i]))
             continue;
+        // Two pixels more than half the label: the tick's pixel position is
+        // rounded, and antialiased glyphs reach a pixel beyond their advance.
         const int half = metrics.horizontalAdvance(labels[i]) / 2 + 2;
         if (first)
             left = std::max(left, half);
@@ -176,10 +178,12 @@ std::optional<QCPRange> value_range(const std::vector<double>& values)
     return range;
 }
 
-// Replaces the chart with one bar per value, bar i centred on x = i. The
-// ranges are set here rather than by rescaleAxes(), which leaves out the
-// bar width until the chart has been laid out once. Leaves the chart as it
-// was and returns false when it cannot show the values.
+// Replaces the chart with one bar per value: the value at index i (from 0)
+// is the bar centred on x = i + 1, so that the bars are numbered 1 to n like
+// the categories of the console line. The ranges are set here rather than by
+// rescaleAxes(), which leaves out the bar width until the chart has been laid
+// out once. Leaves the chart as it was and returns false when it cannot show
+// the values.
 bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 {
     const std::optional<QCPRange> heights = value_range(values);
