@@ -11,6 +11,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,26 @@ double nearest_double(const std::string& decimal)
     return result;
 }
 
+// The decimal with its exponent limited to +-100000000. MPFR 4.2 reads
+// ".0001e-40000000000000000000000000" as infinity: its own exponent
+// overflows. Within the fuzzer's inputs (a few kilobytes, so a few thousand
+// digits) an exponent of that size already decides overflow or underflow.
+std::string with_limited_exponent(std::string_view decimal)
+{
+    const std::size_t mark = decimal.find_first_of("eE");
+    if (mark == std::string_view::npos)
+        return std::string(decimal);
+    std::size_t at = mark + 1;
+    const bool negative = decimal[at] == '-';
+    if (decimal[at] == '+' || decimal[at] == '-')
+        ++at;
+    long exponent = 0;
+    for (; at < decimal.size(); ++at)
+        exponent = std::min(exponent * 10 + (decimal[at] - '0'), 100'000'000L);
+    return std::string(decimal.substr(0, mark)) + "e" + (negative ? "-" : "") +
+           std::to_string(exponent);
+}
+
 std::optional<double> reference_number(std::string_view piece)
 {
     while (!piece.empty() && is_blank(piece.front()))
@@ -97,7 +118,7 @@ std::optional<double> reference_number(std::string_view piece)
         piece.remove_suffix(1);
     if (!is_plain_decimal(piece))
         return std::nullopt;
-    return nearest_double(std::string(piece));
+    return nearest_double(with_limited_exponent(piece));
 }
 
 std::optional<std::vector<double>> reference_list(std::string_view text)

@@ -129,6 +129,10 @@ void TestDecimal::converts_data()
     row("-1e-400 underflows to minus zero", "-1e-400", -0.0);
     row("huge negative exponent underflows", "-1e-99999999999999999999", -0.0);
     row("400 fraction zeros underflow", "0." + std::string(400, '0') + "1", 0.0);
+    row("fraction zeros and a huge negative exponent underflow", ".0001e-4" + std::string(40, '0'),
+        0.0);
+    row("fraction zeros and a huge positive exponent overflow", ".0001e4" + std::string(40, '0'),
+        inf);
 
     // Ties in the middle of the range, and digits far beyond the 17th that
     // decide the rounding.
