@@ -429,7 +429,7 @@ public:
         const Number& result = stack.back();
         if (result.is_integer()) {
             const double size = limbs(result.integer);
-            if (size > 4 && !charge(evaluator_cost::write_decimal(size)))
+            if (size > 4 && !charge(cost::write_decimal(size)))
                 return std::nullopt;
         }
         return std::move(stack.back());
@@ -447,7 +447,7 @@ private:
     {
         if (!number.is_integer())
             return true;
-        if (!charge(evaluator_cost::to_real(limbs(number.integer))))
+        if (!charge(cost::to_real(limbs(number.integer))))
             return false;
         const std::optional<double> real = integer_to_real(number.integer);
         if (!real)
@@ -468,8 +468,9 @@ private:
             // cannot fit is refused unread.
             if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
                 return false;
-            const double size = limbs(static_cast<std::size_t>(digits.size() * 3.33));
-            if (!charge(evaluator_cost::read_decimal(size)))
+            const double size =
+                limbs(static_cast<std::size_t>(static_cast<double>(digits.size()) * 3.33));
+            if (!charge(cost::read_decimal(size)))
                 return false;
             value.set_str(std::string(digits), 10);
             if (!within_bound(value))
