@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 // A decimal digit, 0 to 9, in any locale: the readers' grammars are ASCII.
@@ -12,6 +13,23 @@ inline std::size_t skip_digits(std::string_view text, std::size_t at)
     while (at < text.size() && is_digit(text[at]))
         ++at;
     return at;
+}
+
+// The end of the mantissa that begins at `at`: digits, optionally a decimal
+// point and more digits, at least one digit in all (5, 5.5, 5. and .5);
+// nothing when there is none. It stops at a second point.
+inline std::optional<std::size_t> skip_mantissa(std::string_view text, std::size_t at)
+{
+    std::size_t end = skip_digits(text, at);
+    std::size_t digits = end - at;
+    if (end < text.size() && text[end] == '.') {
+        const std::size_t fraction_end = skip_digits(text, end + 1);
+        digits += fraction_end - end - 1;
+        end = fraction_end;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return end;
 }
 
 // The double nearest to a decimal number, ties to even, independent of the

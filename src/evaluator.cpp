@@ -71,28 +71,20 @@ bool has_leading_zero(std::string_view digits)
            digits.find_first_not_of('0') != std::string_view::npos;
 }
 
-// The number token that begins at `begin` with a digit or a point: digits,
-// optionally a point and more digits (at least one digit in all), then
-// optionally a complete exponent.
+// The number token that begins at `begin` with a digit or a point: a
+// mantissa, then optionally a complete exponent. With a point or an exponent
+// it is a real literal, otherwise an integer literal.
 std::optional<Token> number_token(std::string_view text, std::size_t begin)
 {
-    std::size_t end = skip_digits(text, begin);
-    std::size_t digits = end - begin;
-    bool is_real = false;
-    if (end < text.size() && text[end] == '.') {
-        const std::size_t fraction_end = skip_digits(text, end + 1);
-        digits += fraction_end - end - 1;
-        end = fraction_end;
-        is_real = true;
-    }
-    if (digits == 0)
+    const std::optional<std::size_t> mantissa_end = skip_mantissa(text, begin);
+    if (!mantissa_end)
         return std::nullopt; // a point alone
-    const std::size_t exponent_end = skip_exponent(text, end);
-    is_real = is_real || exponent_end > end;
-    end = exponent_end;
+    const std::size_t end = skip_exponent(text, *mantissa_end);
     if (end > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt; // a text of over four gigabytes
-    if (!is_real && has_leading_zero(text.substr(begin, end - begin)))
+    const std::string_view number = text.substr(begin, end - begin);
+    const bool is_real = number.find_first_of(".e") != std::string_view::npos;
+    if (!is_real && has_leading_zero(number))
         return std::nullopt;
     return Token{is_real ? TokenKind::real : TokenKind::integer, static_cast<std::uint32_t>(begin),
                  static_cast<std::uint32_t>(end - begin)};

@@ -256,22 +256,6 @@ std::string_view trim_blanks(std::string_view piece)
     return piece;
 }
 
-// The end of the mantissa that begins at `at`: digits with at most one
-// decimal point, at least one digit; nothing when there is none.
-std::optional<std::size_t> skip_mantissa(std::string_view text, std::size_t at)
-{
-    std::size_t end = skip_digits(text, at);
-    std::size_t digits = end - at;
-    if (end < text.size() && text[end] == '.') {
-        const std::size_t fraction_end = skip_digits(text, end + 1);
-        digits += fraction_end - end - 1;
-        end = fraction_end;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    return end;
-}
-
 // The end of the exponent that may begin at `at`: "e" or "E", an optional
 // sign and one or more digits; `at` itself when there is no exponent, and
 // nothing when one begins but has no digits.
