@@ -50,7 +50,7 @@ struct Token {
 
 // The end of the exponent that begins at `at` ("e", an optional sign, one or
 // more digits), or `at` itself when there is no complete one there: an
-// incomplete exponent is not part of the number, and its "e" is then a
+// incomplete exponent does not belong to the number, and its "e" is then a
 // character at which no token can begin.
 std::size_t skip_exponent(std::string_view text, std::size_t at)
 {

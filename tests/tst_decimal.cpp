@@ -167,7 +167,7 @@ void TestDecimal::converts()
 
 void TestDecimal::refuses_unchecked_text_data()
 {
-    // Texts that the C library would read in part or as something else; a
+    // Texts that the C library would read only partly or as something else; a
     // caller that passes one has skipped its own check.
     QTest::addColumn<QString>("text");
     for (const char* text :

@@ -546,7 +546,7 @@ void TestGraph::range_edges()
         QVERIFY(std::fabs(-y.lower / y.size() - -lowest / (highest - lowest)) < 1e-9);
     }
 
-    // On screen, each bar is blue from near 0 to near the end of its part in view.
+    // On screen, each bar is blue from near 0 to near the end of what is in view of it.
     const QImage shown = plotter.tool.canvas_widget->grab().toImage();
     QCPAxis* x_axis = plotter.tool.canvas->xAxis;
     QCPAxis* y_axis = plotter.tool.canvas->yAxis;
