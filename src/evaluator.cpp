@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "evaluator.h"
 
+#include "decimal.h"
+#include "realmath.h"
+
 #include <mpfr.h>
 
 #include <algorithm>
@@ -9,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 // Evaluation runs in three steps: the text is cut into tokens, the tokens
@@ -21,6 +23,7 @@
 namespace {
 
 using namespace evaluator_bounds;
+namespace cost = evaluator_cost;
 
 // ---------------------------------------------------------------- tokens
 
@@ -46,21 +49,84 @@ struct Token {
     std::uint32_t length = 0;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skip_digits(std::string_view text, std::size_t at)
+// The end of the exponent that begins at `at` ("e", an optional sign, one or
+// more digits), or `at` itself when there is no complete one there: an
+// incomplete exponent does not belong to the number, and its "e" is then a
+// character at which no token can begin.
+std::size_t skip_exponent(std::string_view text, std::size_t at)
 {
-    while (at < text.size() && is_digit(text[at]))
-        ++at;
-    return at;
+    if (at >= text.size() || text[at] != 'e')
+        return at;
+    std::size_t digits = at + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    const std::size_t end = skip_digits(text, digits);
+    return end > digits ? end : at;
+}
+
+// An integer literal of two or more digits that begins with 0 and holds
+// another digit (08, 012); zeros alone, as in 00, are fine.
+bool has_leading_zero(std::string_view digits)
+{
+    return digits.size() > 1 && digits[0] == '0' &&
+           digits.find_first_not_of('0') != std::string_view::npos;
+}
+
+// The number token that begins at `begin` with a digit or a point: a
+// mantissa, then optionally a complete exponent. With a point or an exponent
+// it is a real literal, otherwise an integer literal.
+std::optional<Token> number_token(std::string_view text, std::size_t begin)
+{
+    const std::optional<std::size_t> mantissa_end = skip_mantissa(text, begin);
+    if (!mantissa_end)
+        return std::nullopt; // a point alone
+    const std::size_t end = skip_exponent(text, *mantissa_end);
+    if (end > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt; // a text of over four gigabytes
+    const std::string_view number = text.substr(begin, end - begin);
+    const bool is_real = number.find_first_of(".e") != std::string_view::npos;
+    if (!is_real && has_leading_zero(number))
+        return std::nullopt;
+    return Token{is_real ? TokenKind::real : TokenKind::integer, static_cast<std::uint32_t>(begin),
+                 static_cast<std::uint32_t>(end - begin)};
+}
+
+struct Symbol {
+    TokenKind kind;
+    std::size_t length;
+};
+
+// The operator, parenthesis or function name at the start of `rest`, the
+// longest that fits; nothing when no token can begin there.
+std::optional<Symbol> symbol_token(std::string_view rest)
+{
+    static constexpr std::string_view sqrt_name = "math.sqrt";
+    const bool doubled = rest.size() > 1 && rest[1] == rest[0];
+    switch (rest[0]) {
+    case '+':
+        return Symbol{TokenKind::plus, 1};
+    case '-':
+        return Symbol{TokenKind::minus, 1};
+    case '(':
+        return Symbol{TokenKind::open, 1};
+    case ')':
+        return Symbol{TokenKind::close, 1};
+    case '*':
+        return doubled ? Symbol{TokenKind::power, 2} : Symbol{TokenKind::times, 1};
+    case '/':
+        return doubled ? Symbol{TokenKind::floor_div, 2} : Symbol{TokenKind::divide, 1};
+    default:
+        if (rest.starts_with(sqrt_name))
+            return Symbol{TokenKind::sqrt, sqrt_name.size()};
+        return std::nullopt;
+    }
 }
 
 // Cuts the text into tokens, always taking the longest token that fits.
 // Fails at a character where no token can begin, and on an integer literal
-// with a leading zero (08, 012; zeros alone, as in 00, are fine).
+// with a leading zero.
 std::optional<std::vector<Token>> tokenize(std::string_view text)
 {
-    static constexpr std::string_view sqrt_name = "math.sqrt";
     std::vector<Token> tokens;
     tokens.reserve(text.size() + 1);
     std::size_t at = 0;
@@ -68,74 +134,19 @@ std::optional<std::vector<Token>> tokenize(std::string_view text)
         const char c = text[at];
         if (c == ' ' || c == '\t') {
             ++at;
-            continue;
-        }
-        if (is_digit(c) || c == '.') {
-            const std::size_t begin = at;
-            std::size_t end = skip_digits(text, at);
-            std::size_t digits = end - begin;
-            bool is_real = false;
-            if (end < text.size() && text[end] == '.') {
-                const std::size_t fraction_end = skip_digits(text, end + 1);
-                digits += fraction_end - end - 1;
-                end = fraction_end;
-                is_real = true;
-            }
-            if (digits == 0)
-                return std::nullopt; // a point alone
-            // The exponent belongs to the number only when it is complete;
-            // an incomplete one leaves an "e" at which no token can begin.
-            if (end < text.size() && text[end] == 'e') {
-                std::size_t exponent = end + 1;
-                if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-                    ++exponent;
-                const std::size_t exponent_end = skip_digits(text, exponent);
-                if (exponent_end > exponent) {
-                    end = exponent_end;
-                    is_real = true;
-                }
-            }
-            const std::string_view number = text.substr(begin, end - begin);
-            if (end > std::numeric_limits<std::uint32_t>::max())
-                return std::nullopt; // a text of over four gigabytes
-            if (!is_real && number.size() > 1 && number[0] == '0' &&
-                number.find_first_not_of('0') != std::string_view::npos)
+        } else if (is_digit(c) || c == '.') {
+            const std::optional<Token> number = number_token(text, at);
+            if (!number)
                 return std::nullopt;
-            tokens.push_back({is_real ? TokenKind::real : TokenKind::integer,
-                              static_cast<std::uint32_t>(begin),
-                              static_cast<std::uint32_t>(end - begin)});
-            at = end;
-            continue;
-        }
-        const bool doubled = at + 1 < text.size() && text[at + 1] == c;
-        switch (c) {
-        case '+':
-            tokens.push_back({TokenKind::plus, {}});
-            break;
-        case '-':
-            tokens.push_back({TokenKind::minus, {}});
-            break;
-        case '(':
-            tokens.push_back({TokenKind::open, {}});
-            break;
-        case ')':
-            tokens.push_back({TokenKind::close, {}});
-            break;
-        case '*':
-            tokens.push_back({doubled ? TokenKind::power : TokenKind::times, {}});
-            at += doubled;
-            break;
-        case '/':
-            tokens.push_back({doubled ? TokenKind::floor_div : TokenKind::divide, {}});
-            at += doubled;
-            break;
-        default:
-            if (text.substr(at, sqrt_name.size()) != sqrt_name)
+            tokens.push_back(*number);
+            at += number->length;
+        } else {
+            const std::optional<Symbol> symbol = symbol_token(text.substr(at));
+            if (!symbol)
                 return std::nullopt;
-            tokens.push_back({TokenKind::sqrt, {}});
-            at += sqrt_name.size() - 1;
+            tokens.push_back({symbol->kind, {}});
+            at += symbol->length;
         }
-        ++at;
     }
     tokens.push_back({TokenKind::end, {}});
     return tokens;
@@ -303,6 +314,14 @@ bool within_bound(const Integer& value)
            bit_size(value) <= max_integer_bits;
 }
 
+// Whether the product of a and b, neither zero, can be within the size
+// bound: it has bit_size(a) + bit_size(b) - 1 bits or one more.
+bool product_within_bound(const Integer& a, const Integer& b)
+{
+    return (limbs(a) + limbs(b)) * 64 <= max_integer_bits ||
+           bit_size(a) + bit_size(b) - 1 <= max_integer_bits;
+}
+
 // MPFR with the exponent range of a double, so that rounding to 53 bits also
 // gives a double's overflow and (with mpfr_subnormalize) its subnormals.
 class DoubleRounding {
@@ -386,111 +405,6 @@ std::optional<double> integer_quotient(const Integer& a, const Integer& b)
     return real;
 }
 
-// Reads a real literal as the double nearest to its decimal value, without
-// regard to the locale: infinity when too large, zero when too small.
-double real_literal(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc::result_out_of_range)
-        return value;
-    // Out of range: decide by the decimal exponent of the first non-zero
-    // digit, which from_chars does not report.
-    long long whole_digits = 0;  // significant digits before the point
-    long long leading_zeros = 0; // zeros between the point and the first non-zero digit
-    bool seen_point = false, seen_non_zero = false;
-    std::size_t at = 0;
-    for (; at < text.size() && text[at] != 'e'; ++at) {
-        if (text[at] == '.') {
-            seen_point = true;
-            continue;
-        }
-        seen_non_zero = seen_non_zero || text[at] != '0';
-        if (!seen_point && seen_non_zero)
-            ++whole_digits;
-        else if (seen_point && !seen_non_zero)
-            ++leading_zeros;
-    }
-    const long long position = whole_digits > 0 ? whole_digits - 1 : -(leading_zeros + 1);
-    long long exponent = 0;
-    bool exponent_negative = false;
-    if (at < text.size()) {
-        ++at;
-        if (text[at] == '+' || text[at] == '-')
-            exponent_negative = text[at++] == '-';
-        for (; at < text.size(); ++at)
-            exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000'000'000LL);
-    }
-    const long long magnitude = position + (exponent_negative ? -exponent : exponent);
-    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-}
-
-bool is_whole(double y) { return std::isfinite(y) && std::floor(y) == y; }
-
-bool is_odd_whole(double y) { return is_whole(y) && std::fabs(std::fmod(y, 2.0)) == 1.0; }
-
-// x ** y for reals; nothing where there is no real result or it overflows.
-std::optional<double> real_power(double x, double y)
-{
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    if (y == 0)
-        return 1.0;
-    if (std::isnan(x))
-        return nan;
-    if (std::isnan(y))
-        return x == 1.0 ? 1.0 : nan;
-    if (std::isinf(y)) {
-        const double size = std::fabs(x);
-        if (size == 1.0)
-            return 1.0;
-        if ((size > 1.0 && y > 0) || (size < 1.0 && y < 0))
-            return infinity;
-        return 0.0;
-    }
-    if (std::isinf(x)) {
-        if (y > 0)
-            return is_odd_whole(y) ? x : infinity;
-        return is_odd_whole(y) ? std::copysign(0.0, x) : 0.0;
-    }
-    if (x == 0) {
-        if (y < 0)
-            return std::nullopt;
-        return is_odd_whole(y) ? x : 0.0;
-    }
-    bool negate = false;
-    if (x < 0) {
-        if (!is_whole(y))
-            return std::nullopt; // no real result
-        negate = is_odd_whole(y);
-        x = -x;
-    }
-    if (x == 1.0)
-        return negate ? -1.0 : 1.0;
-    const double result = std::pow(x, y);
-    if (std::isinf(result))
-        return std::nullopt;
-    return negate ? -result : result;
-}
-
-// Floor division of reals: the quotient rounded toward minus infinity,
-// computed from the exact remainder so that it stays right near whole values.
-double real_floor_div(double a, double b)
-{
-    const double remainder = std::fmod(a, b);
-    double quotient = (a - remainder) / b;
-    if (remainder != 0 && ((remainder < 0) != (b < 0)))
-        quotient -= 1.0;
-    if (quotient != 0) {
-        double floored = std::floor(quotient);
-        if (quotient - floored > 0.5)
-            floored += 1.0;
-        return floored;
-    }
-    return std::copysign(0.0, a / b);
-}
-
 // Computes a postfix program on a stack of numbers. Every integer operation
 // is charged its estimated cost before it runs, so that no evaluation runs
 // for long; the first failure ends the computation.
@@ -508,7 +422,7 @@ public:
         const Number& result = stack.back();
         if (result.is_integer()) {
             const double size = limbs(result.integer);
-            if (size > 4 && !charge(size * (2 + 64 * std::log2(size + 1))))
+            if (size > 4 && !charge(cost::write_decimal(size)))
                 return std::nullopt;
         }
         return std::move(stack.back());
@@ -526,7 +440,7 @@ private:
     {
         if (!number.is_integer())
             return true;
-        if (!charge(limbs(number.integer)))
+        if (!charge(cost::to_real(limbs(number.integer))))
             return false;
         const std::optional<double> real = integer_to_real(number.integer);
         if (!real)
@@ -547,8 +461,9 @@ private:
             // cannot fit is refused unread.
             if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
                 return false;
-            const double size = limbs(static_cast<std::size_t>(digits.size() * 3.33));
-            if (!charge(size * (2 + 30 * std::log2(size))))
+            const double size =
+                limbs(static_cast<std::size_t>(static_cast<double>(digits.size()) * 3.33));
+            if (!charge(cost::read_decimal(size)))
                 return false;
             value.set_str(std::string(digits), 10);
             if (!within_bound(value))
@@ -565,7 +480,7 @@ private:
         case OpKind::integer:
             return integer_literal(literal);
         case OpKind::real:
-            stack.push_back(Number::make_real(real_literal(literal)));
+            stack.push_back(Number::make_real(decimal_to_double(literal)));
             return true;
         case OpKind::negate: {
             Number& x = stack.back();
@@ -577,10 +492,7 @@ private:
         }
         case OpKind::sqrt: {
             Number& x = stack.back();
-            if (!make_real(x) || x.real < 0)
-                return false;
-            x.real = std::sqrt(x.real);
-            return true;
+            return make_real(x) && set_real(x, real_sqrt(x.real));
         }
         default:
             break;
@@ -596,62 +508,55 @@ private:
     }
 
     // a op b for two integers; the result replaces `into`, which holds a.
+    // Each operation is charged its cost, then computed.
     bool integer_operation(OpKind kind, Integer& a, const Integer& b, Number& into)
     {
         mpz_ptr out = a.get_mpz_t();
+        mpz_srcptr in = b.get_mpz_t();
         const double a_limbs = limbs(a), b_limbs = limbs(b);
         switch (kind) {
         case OpKind::add:
-        case OpKind::subtract:
-            if (!charge(std::max(a_limbs, b_limbs)))
+            if (!charge(cost::add(a_limbs, b_limbs)))
                 return false;
-            if (kind == OpKind::add)
-                mpz_add(out, out, b.get_mpz_t());
-            else
-                mpz_sub(out, out, b.get_mpz_t());
+            mpz_add(out, out, in);
             return within_bound(a);
-        case OpKind::multiply: {
+        case OpKind::subtract:
+            if (!charge(cost::add(a_limbs, b_limbs)))
+                return false;
+            mpz_sub(out, out, in);
+            return within_bound(a);
+        case OpKind::multiply:
             if (sgn(a) == 0 || sgn(b) == 0) {
                 a = 0;
                 return true;
             }
-            if ((a_limbs + b_limbs) * 64 > max_integer_bits &&
-                bit_size(a) + bit_size(b) - 1 > max_integer_bits)
+            if (!product_within_bound(a, b) || !charge(cost::multiply(a_limbs, b_limbs)))
                 return false;
-            const double size = a_limbs + b_limbs;
-            const double smaller = std::min(a_limbs, b_limbs);
-            if (!charge(size * (1 + 5 * std::log2(smaller + 1))))
-                return false;
-            mpz_mul(out, out, b.get_mpz_t());
+            mpz_mul(out, out, in);
             return within_bound(a);
-        }
-        case OpKind::divide: {
-            if (sgn(b) == 0)
+        case OpKind::divide:
+            if (sgn(b) == 0 || !charge(cost::divide(a_limbs, b_limbs)))
                 return false;
-            const double numerator = std::max(a_limbs, b_limbs) + 2;
-            const double divisor = b_limbs;
-            if (!charge((numerator + divisor) * (2 + 10 * std::log2(divisor + 1))))
+            return set_real(into, integer_quotient(a, b));
+        case OpKind::floor_div:
+            if (sgn(b) == 0 || !charge(cost::floor_divide(a_limbs, b_limbs)))
                 return false;
-            const std::optional<double> quotient = integer_quotient(a, b);
-            if (!quotient)
-                return false;
-            into = Number::make_real(*quotient);
+            mpz_fdiv_q(out, out, in);
             return true;
-        }
-        case OpKind::floor_div: {
-            if (sgn(b) == 0)
-                return false;
-            const double divisor = b_limbs;
-            if (!charge((a_limbs + divisor) * (2 + 10 * std::log2(divisor + 1))))
-                return false;
-            mpz_fdiv_q(out, out, b.get_mpz_t());
-            return true;
-        }
         case OpKind::power:
             return integer_power(a, b, into);
         default:
             return false;
         }
+    }
+
+    // The real result, or a failure when there is none.
+    static bool set_real(Number& into, std::optional<double> real)
+    {
+        if (!real)
+            return false;
+        into = Number::make_real(*real);
+        return true;
     }
 
     bool integer_power(Integer& a, const Integer& b, Number& into)
@@ -661,11 +566,7 @@ private:
             Number exponent = Number::make_integer(b);
             if (!make_real(into) || !make_real(exponent))
                 return false;
-            const std::optional<double> result = real_power(into.real, exponent.real);
-            if (!result)
-                return false;
-            into.real = *result;
-            return true;
+            return set_real(into, real_power(into.real, exponent.real));
         }
         if (sgn(b) == 0) {
             a = 1;
@@ -693,7 +594,7 @@ private:
         // A power of a power of two is a shift; any other base costs repeated
         // squaring.
         const bool power_of_two = mpz_scan1(a.get_mpz_t(), 0) == bit_size(a) - 1;
-        if (!charge(size * (power_of_two ? 4 : 1 + 8 * std::log2(size + 1))))
+        if (!charge(cost::power(size, power_of_two)))
             return false;
         mpz_pow_ui(a.get_mpz_t(), a.get_mpz_t(), exponent);
         return within_bound(a);
@@ -723,13 +624,8 @@ private:
                 return false;
             result = real_floor_div(a, b);
             break;
-        case OpKind::power: {
-            const std::optional<double> power = real_power(a, b);
-            if (!power)
-                return false;
-            result = *power;
-            break;
-        }
+        case OpKind::power:
+            return set_real(into, real_power(a, b));
         default:
             return false;
         }

@@ -3,6 +3,8 @@
 
 #include "values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -47,6 +49,46 @@ constexpr int max_nesting = 2'000;
 // its integer result in decimal, in nanoseconds of the development machine.
 constexpr double max_work = 80e6;
 } // namespace evaluator_bounds
+
+// The estimated cost of each integer operation, in the nanoseconds of
+// `max_work`, from its operands' sizes in 64-bit limbs (each counted one
+// larger, so that no size is zero). Each formula has the shape of GMP's
+// algorithm, with a coefficient that gives GMP's measured time at the
+// largest integers of the size bound, rounded up; the figures are those of
+// README, "Bounds". An operation is charged before it runs.
+namespace evaluator_cost {
+// Addition and subtraction: 0.25 ns per limb of the larger operand.
+inline double add(double a_limbs, double b_limbs) { return std::max(a_limbs, b_limbs); }
+// An integer made a double: one pass over its limbs, priced like an addition.
+inline double to_real(double limbs) { return limbs; }
+// Product: 70 ns per result limb, for two factors of half the largest size.
+inline double multiply(double a_limbs, double b_limbs)
+{
+    return (a_limbs + b_limbs) * (1 + 5 * std::log2(std::min(a_limbs, b_limbs) + 1));
+}
+// Quotient rounded to a double: 120 ns per limb; the numerator is first
+// widened by 66 bits, two limbs.
+inline double divide(double a_limbs, double b_limbs)
+{
+    const double numerator = std::max(a_limbs, b_limbs) + 2;
+    return (numerator + b_limbs) * (2 + 10 * std::log2(b_limbs + 1));
+}
+// Floor division: the same division, 120 ns per limb, without the widening.
+inline double floor_divide(double a_limbs, double b_limbs)
+{
+    return (a_limbs + b_limbs) * (2 + 10 * std::log2(b_limbs + 1));
+}
+// Power by repeated squaring: 130 ns per result limb; a power of a power of
+// two is a shift of the result's size.
+inline double power(double result_limbs, bool base_is_power_of_two)
+{
+    return result_limbs * (base_is_power_of_two ? 4 : 1 + 8 * std::log2(result_limbs + 1));
+}
+// Reading a decimal literal: 400 ns per limb of a million-digit literal.
+inline double read_decimal(double limbs) { return limbs * (2 + 30 * std::log2(limbs)); }
+// Writing an integer in decimal: 1000 ns per limb, 51 ms for one million digits.
+inline double write_decimal(double limbs) { return limbs * (2 + 64 * std::log2(limbs + 1)); }
+} // namespace evaluator_cost
 
 // Reads and computes an expression of the calculator's language: integer
 // and real numbers, + - * / // **, math.sqrt(...), parentheses, spaces and

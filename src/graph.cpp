@@ -2,6 +2,7 @@
 #include "graph.h"
 
 #include "accessibility.h"
+#include "decimal.h"
 #include "handlers.h"
 #include "savedialog.h"
 #include "savefile.h"
@@ -26,9 +27,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -42,8 +41,6 @@ constexpr double bar_width = 0.8;
 constexpr double range_margin = 0.05; // share of the data span left free at an open end
 const QCPRange default_range(0, 5);   // what fresh axes show
 constexpr int default_margin = 15;    // QCustomPlot's own minimum axis margin
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The chart widget asks for the figure's full size and accepts any smaller
 // size down to nothing; the window layout caps it at the full size.
@@ -120,6 +117,8 @@ void fit_tick_label_margins(QCustomPlot* plot)
     for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
         if (!axis->range().contains(ticks[i]))
             continue;
+        // Two pixels more than half the label: the tick's pixel position is
+        // rounded, and antialiased glyphs reach a pixel beyond their advance.
         const int half = metrics.horizontalAdvance(labels[i]) / 2 + 2;
         if (first)
             left = std::max(left, half);
@@ -129,43 +128,70 @@ void fit_tick_label_margins(QCustomPlot* plot)
     plot->axisRect()->setMinimumMargins(QMargins(left, default_margin, right, default_margin));
 }
 
-// The value range that shows every bar from 0 to its height, with a little
-// room at the open ends; no value when the chart cannot show these heights.
-std::optional<QCPRange> value_range(const std::vector<double>& values)
+// The largest bound and the largest size of an axis range that QCustomPlot
+// accepts: both must stay below QCPRange::maxRange, 1e250.
+const double largest_range = std::nextafter(QCPRange::maxRange, 0.0);
+
+// The heights from the lowest to the highest, 0 included; nothing for an
+// infinite or NaN height, or one beyond +-1e250 that no range reaches.
+std::optional<QCPRange> height_extent(const std::vector<double>& values)
 {
-    double lower = 0.0;
-    double upper = 0.0;
+    QCPRange extent(0.0, 0.0);
     for (double value : values) {
-        if (!std::isfinite(value))
+        if (!(std::fabs(value) <= QCPRange::maxRange))
             return std::nullopt;
-        lower = std::min(lower, value);
-        upper = std::max(upper, value);
+        extent.lower = std::min(extent.lower, value);
+        extent.upper = std::max(extent.upper, value);
     }
-    double span = upper - lower;
-    if (!(span > 1e-200)) {
-        // All heights zero, or too close to zero for the chart's ticks:
-        // a unit range on the sides where bars are.
-        lower = lower < 0 ? -1.0 : 0.0;
-        upper = upper > 0 ? 1.0 : 0.0;
-        if (lower == upper) {
-            lower = -range_margin;
-            upper = range_margin;
-        }
-        span = upper - lower;
-    }
-    if (lower < 0)
-        lower -= range_margin * span;
-    if (upper > 0)
-        upper += range_margin * span;
-    if (!QCPRange::validRange(lower, upper))
-        return std::nullopt; // beyond the largest range the chart can show
-    return QCPRange(lower, upper);
+    return extent;
 }
 
-// Replaces the chart with one bar per value, bar i centred on x = i. The
-// ranges are set here rather than by rescaleAxes(), which leaves out the
-// bar width until the chart has been laid out once. Leaves the chart as it
-// was and returns false when it cannot show the values.
+// For heights that are all zero, or too close to zero for the chart's ticks:
+// a unit range on the sides where bars are.
+QCPRange unit_range(const QCPRange& extent)
+{
+    if (extent.lower == 0 && extent.upper == 0)
+        return {-range_margin, range_margin};
+    return {extent.lower < 0 ? -1.0 : 0.0, extent.upper > 0 ? 1.0 : 0.0};
+}
+
+// The value range that shows every bar from 0 to its height, with a little
+// room at the open ends, as much of it as the largest range leaves. Heights
+// of both signs that together span more than the largest range get exactly
+// that, with 0 where it lies between them: the tallest bars then reach the
+// frame. No value when the chart cannot show these heights.
+std::optional<QCPRange> value_range(const std::vector<double>& values)
+{
+    std::optional<QCPRange> range = height_extent(values);
+    if (!range)
+        return std::nullopt;
+    if (!(range->size() > 1e-200))
+        range = unit_range(*range);
+    const double span = range->size(); // at most 2e250: no overflow
+    if (span >= largest_range) {
+        *range *= largest_range / span;
+    } else {
+        const int open_ends = (range->lower < 0 ? 1 : 0) + (range->upper > 0 ? 1 : 0);
+        const double margin = std::min(range_margin * span, (largest_range - span) / open_ends);
+        if (range->lower < 0)
+            range->lower -= margin;
+        if (range->upper > 0)
+            range->upper += margin;
+    }
+    // Rounding may leave the range a step too large for the chart.
+    for (int step = 0; step < 4 && !QCPRange::validRange(*range); ++step)
+        *range = QCPRange(std::nextafter(range->lower, 0.0), std::nextafter(range->upper, 0.0));
+    if (!QCPRange::validRange(*range))
+        return std::nullopt;
+    return range;
+}
+
+// Replaces the chart with one bar per value: the value at index i (from 0)
+// is the bar centred on x = i + 1, so that the bars are numbered 1 to n like
+// the categories of the console line. The ranges are set here rather than by
+// rescaleAxes(), which leaves out the bar width until the chart has been laid
+// out once. Leaves the chart as it was and returns false when it cannot show
+// the values.
 bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 {
     const std::optional<QCPRange> heights = value_range(values);
@@ -288,6 +314,35 @@ void describe_chart(QWidget* chart, const std::vector<double>& values)
     announce(chart, "Bar graph: " + description);
 }
 
+// Blanks around a number: spaces and tabs, and the line breaks (LF, CR)
+// that a line or a column of numbers pasted from an editor brings along.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_blanks(std::string_view piece)
+{
+    while (!piece.empty() && is_blank(piece.front()))
+        piece.remove_prefix(1);
+    while (!piece.empty() && is_blank(piece.back()))
+        piece.remove_suffix(1);
+    return piece;
+}
+
+// The end of the exponent that may begin at `at`: "e" or "E", an optional
+// sign and one or more digits; `at` itself when there is no exponent, and
+// nothing when one begins but has no digits.
+std::optional<std::size_t> skip_exponent(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E'))
+        return at;
+    std::size_t digits = at + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    const std::size_t end = skip_digits(text, digits);
+    if (end == digits)
+        return std::nullopt;
+    return end;
+}
+
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
@@ -296,90 +351,17 @@ void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", t
 
 std::optional<double> read_number(std::string_view piece)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!piece.empty() && blank(piece.front()))
-        piece.remove_prefix(1);
-    while (!piece.empty() && blank(piece.back()))
-        piece.remove_suffix(1);
-
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-        negative = piece[i] == '-';
-        ++i;
-    }
-    const std::size_t unsigned_start = i;
-
-    // Mantissa. `lead` is the decimal exponent of its first non-zero digit:
-    // the count of integer digits after it, or minus its place behind the point.
-    std::size_t digits = 0;
-    bool point = false;
-    long integer_digits = 0;
-    long fraction_digits = 0;
-    std::optional<long> lead_integer_place; // 1-based, counted from the left
-    std::optional<long> lead;
-    for (; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c == '.') {
-            if (point)
-                return std::nullopt;
-            point = true;
-        } else if (is_digit(c)) {
-            ++digits;
-            if (point)
-                ++fraction_digits;
-            else
-                ++integer_digits;
-            if (c != '0' && !lead && !lead_integer_place) {
-                if (point)
-                    lead = -fraction_digits;
-                else
-                    lead_integer_place = integer_digits;
-            }
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    const std::string_view number = trim_blanks(piece);
+    std::size_t at = 0;
+    if (at < number.size() && (number[at] == '+' || number[at] == '-'))
+        ++at;
+    const std::optional<std::size_t> mantissa_end = skip_mantissa(number, at);
+    if (!mantissa_end)
         return std::nullopt;
-    if (lead_integer_place)
-        lead = integer_digits - *lead_integer_place;
-
-    // Exponent, saturated: only its order of magnitude matters below.
-    long exponent = 0;
-    if (i < piece.size() && (piece[i] == 'e' || piece[i] == 'E')) {
-        ++i;
-        bool exponent_negative = false;
-        if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-            exponent_negative = piece[i] == '-';
-            ++i;
-        }
-        std::size_t exponent_digits = 0;
-        for (; i < piece.size() && is_digit(piece[i]); ++i) {
-            ++exponent_digits;
-            exponent = std::min(exponent * 10 + (piece[i] - '0'), 100'000'000L);
-        }
-        if (exponent_digits == 0)
-            return std::nullopt;
-        if (exponent_negative)
-            exponent = -exponent;
-    }
-    if (i != piece.size())
+    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end);
+    if (!end || *end != number.size())
         return std::nullopt;
-
-    double magnitude = 0.0;
-    const char* const begin = piece.data() + unsigned_start;
-    const char* const end = piece.data() + piece.size();
-    const auto [stop, error] = std::from_chars(begin, end, magnitude, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) {
-        // Non-zero digits that overflow are at least 1, ones that underflow
-        // are below 1.
-        const bool large = lead && *lead + exponent >= 0;
-        magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return negative ? -magnitude : magnitude;
+    return decimal_to_double(number);
 }
 
 std::optional<std::vector<double>> read_data_values(const QString& text)

@@ -13,9 +13,9 @@ class QPushButton;
 class QString;
 class QWidget;
 
-// Reads one piece of the number list: after blanks and tabs at both ends are
-// set aside, an optional sign, digits with at most one decimal point (at
-// least one digit), and an optional exponent. The value is the nearest
+// Reads one piece of the number list: after blanks, tabs and line breaks
+// (LF, CR) at both ends are set aside, an optional sign, digits with at most
+// one decimal point (at least one digit), and an optional exponent. The value is the nearest
 // double; a decimal too large becomes an infinity of its sign, one too small
 // a zero of its sign. Anything else (including the words inf and nan) is not
 // a number. Independent of the user's locale.

@@ -129,6 +129,12 @@ std::string real_text(double number)
         return std::signbit(number) ? "-0.0" : "0.0";
 
     const ShortestDigits shortest = shortest_digits(number);
+
+    // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
+    // Below 1e-4 the leading zeros would outnumber the digits that matter;
+    // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
+    // fixed digits would suggest a precision of units that is not there. The
+    // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
     std::string text = number < 0 ? "-" : "";
     if (shortest.exponent >= -4 && shortest.exponent <= 15)
         append_positional(text, shortest.digits, shortest.exponent);

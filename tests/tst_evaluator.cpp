@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator_fixture.h"
 #include "evaluator.h"
+#include "locale_support.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,31 +66,6 @@ std::string repeated(const std::string& part, int times)
     return out;
 }
 
-// Switches the process to a locale with a decimal comma. When the machine
-// has none, generates one with localedef into a directory of our own and
-// points LOCPATH at it (glibc reads LOCPATH at every setlocale, whereas it
-// keeps the system's locale archive as it found it at the first look-up).
-// Returns an empty text on success, otherwise what went wrong.
-QString enter_comma_locale(QTemporaryDir& directory)
-{
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        return {};
-    if (!directory.isValid())
-        return "no temporary directory";
-    QProcess localedef;
-    localedef.setProcessChannelMode(QProcess::MergedChannels);
-    localedef.start("localedef", {"--no-archive", "-i", "de_DE", "-f", "UTF-8",
-                                  directory.filePath("de_DE.UTF-8")});
-    if (!localedef.waitForFinished(120000))
-        return "localedef did not run: " + localedef.errorString();
-    // localedef exits 1 for mere warnings; whether the locale works decides.
-    qputenv("LOCPATH", QFile::encodeName(directory.path()));
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        return "cannot generate de_DE.UTF-8 (exit " + QString::number(localedef.exitCode()) +
-               "): " + QString::fromLocal8Bit(localedef.readAll());
-    return {};
-}
-
 } // namespace
 
 void TestEvaluator::initTestCase()
@@ -106,10 +82,8 @@ void TestEvaluator::initTestCase()
 
 void TestEvaluator::cleanupTestCase()
 {
-    if (comma_locale) {
-        std::setlocale(LC_ALL, "C");
-        qunsetenv("LOCPATH");
-    }
+    if (comma_locale)
+        leave_comma_locale();
 }
 
 void TestEvaluator::outcome_data()

@@ -6,6 +6,7 @@
 #include "support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -197,6 +199,24 @@ QString tick_label_fault(QCustomPlot* plot)
     return QString();
 }
 
+// The text with its line breaks and other control characters written as
+// escapes, for row names.
+QString escaped(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c.unicode() < 0x20 || c.unicode() == 0x2028)
+            out += QString("\\x%1").arg(c.unicode(), 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString repeated(const QString& piece, int count)
 {
     QStringList pieces;
@@ -217,7 +237,11 @@ private slots:
     void read_number();
     void plot_outcome_data();
     void plot_outcome();
+    void pasted_line_breaks_data();
+    void pasted_line_breaks();
     void plot_draws_bars();
+    void range_edges_data();
+    void range_edges();
     void refused_plot_keeps_chart_data();
     void refused_plot_keeps_chart();
     void reset_empties_chart();
@@ -259,13 +283,17 @@ void TestGraph::read_number_data()
     QTest::newRow("many digits but a small value") << "0.000001e-320" << true << 0.0;
     QTest::newRow("zero with a huge exponent") << "0e99999" << true << 0.0;
     QTest::newRow("big mantissa, negative exponent") << "123456789e-300" << true << 1.23456789e-292;
+    QTest::newRow("line break before") << "\n5" << true << 5.0;
+    QTest::newRow("CRLF after") << "5\r\n" << true << 5.0;
+    QTest::newRow("CR on both sides") << "\r-2.5\r" << true << -2.5;
+    QTest::newRow("blanks, tabs and line breaks mixed") << " \r\n\t7e1\n \t" << true << 70.0;
 
     for (const char* text :
-         {"",      " ",    "+",    "-",   ".",    "-.",  "e5",    "1e",       "1e+",
-          "1.2.3", "1..2", "0x10", "inf", "-inf", "nan", "NaN",   "infinity", "1_000",
-          "1 2",   "5a",   "a5",   "\n5", "1;2",  "++1", "1e5.5", "\u0661"})
-        QTest::newRow(
-            qPrintable(QString("not a number: \"%1\"").arg(QString(text).replace("\n", "\\n"))))
+         {"",         " ",     "+",      "-",    ".",    "-.",   "e5",  "1e",
+          "1e+",      "1.2.3", "1..2",   "0x10", "inf",  "-inf", "nan", "NaN",
+          "infinity", "1_000", "1 2",    "5a",   "a5",   "1;2",  "++1", "1e5.5",
+          "\u0661",   "1\n2",  "1\r\n2", "\n",   "\r\n", "5\v",  "\f5", "5\u2028"})
+        QTest::newRow(qPrintable(QString("not a number: \"%1\"").arg(escaped(text))))
             << QString(text) << false << 0.0;
 }
 
@@ -329,6 +357,15 @@ void TestGraph::plot_outcome_data()
         << "1,-1e300"
         << "data_values_list= [1.0, -1e+300]\ncategories= [1, 2]\n"
         << invalid_text;
+    QTest::newRow("just beyond 1e250: lines written, then refused")
+        << "1.0000000000000002e250"
+        << "data_values_list= [1.0000000000000002e+250]\ncategories= [1]\n"
+        << invalid_text;
+    QTest::newRow("largest doubles of both signs: refused without overflow")
+        << "-1.7976931348623157e308,1.7976931348623157e308"
+        << "data_values_list= [-1.7976931348623157e+308, 1.7976931348623157e+308]\n"
+           "categories= [1, 2]\n"
+        << invalid_text;
     QTest::newRow("tiny but shown") << "1e-300"
                                     << "data_values_list= [1e-300]\ncategories= [1]\n"
                                     << none;
@@ -360,6 +397,62 @@ void TestGraph::plot_outcome()
         QCOMPARE(plotter->tool.canvas->plottableCount(), 0);
     }
     QCOMPARE(plotter->tool.data_values_entry->text(), text); // the field keeps its text
+}
+
+void TestGraph::pasted_line_breaks_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("plots"); // bars of 1, 2 and 3; otherwise the invalid-data box
+
+    QTest::newRow("one line, LF") << "1,2,3\n" << true;
+    QTest::newRow("one line, CRLF") << "1,2,3\r\n" << true;
+    QTest::newRow("one line, CR") << "1,2,3\r" << true;
+    QTest::newRow("line break before the line") << "\n1,2,3" << true;
+    QTest::newRow("column, LF") << "1,\n2,\n3\n" << true;
+    QTest::newRow("column, CRLF") << "1,\r\n2,\r\n3\r\n" << true;
+    QTest::newRow("column, comma leading each line") << "1\n,2\n,3" << true;
+    QTest::newRow("column with blanks and tabs") << " 1 ,\r\n\t2,\n 3 \n" << true;
+    QTest::newRow("line break inside a number") << "1\n2,3" << false;
+    QTest::newRow("empty line between: an empty piece") << "1,\n,2,3" << false;
+    QTest::newRow("line breaks only") << "\n\r\n" << false;
+}
+
+// A line or a column of numbers pasted from an editor, with its line breaks,
+// plots; line breaks count as blanks and nothing else of the syntax changes.
+// Entered both through the clipboard (Ctrl+V in the field) and by setText.
+void TestGraph::pasted_line_breaks()
+{
+    QFETCH(QString, pasted);
+    QFETCH(bool, plots);
+    for (const bool by_clipboard : {true, false}) {
+        const auto shown_plotter = shown<Plotter>();
+        QVERIFY(shown_plotter);
+        Plotter& plotter = *shown_plotter;
+        QLineEdit* field = plotter.tool.data_values_entry;
+        if (by_clipboard) {
+            QGuiApplication::clipboard()->setText(pasted);
+            field->setFocus();
+            QTest::keySequence(field, QKeySequence::Paste);
+        } else {
+            field->setText(pasted);
+        }
+        DialogDriver driver;
+        const QByteArray written = capture_stdout([&] {
+            driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); });
+        });
+        const char* way = by_clipboard ? "pasted" : "set";
+        if (plots) {
+            QVERIFY2(driver.boxes.isEmpty(), way);
+            QCOMPARE(QString::fromUtf8(written),
+                     QString("data_values_list= [1.0, 2.0, 3.0]\ncategories= [1, 2, 3]\n"));
+            QCOMPARE(plotter.heights(), (QList<double>{1.0, 2.0, 3.0}));
+        } else {
+            QCOMPARE(written, QByteArray());
+            QVERIFY2(driver.boxes.size() == 1, way);
+            QCOMPARE(driver.boxes[0].text, invalid_text);
+            QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
+        }
+    }
 }
 
 void TestGraph::plot_draws_bars()
@@ -402,6 +495,73 @@ void TestGraph::plot_draws_bars()
         const QPoint beside(qRound(x_axis->coordToPixel(key + 0.45)),
                             qRound(y_axis->coordToPixel(heights[i] * 0.3)));
         QCOMPARE(QColor(shown.pixel(beside)), QColor("white"));
+    }
+}
+
+void TestGraph::range_edges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole"); // every bar wholly in view; otherwise cut at the frame
+
+    QTest::newRow("9.6e249: the margin shrinks to fit") << "9.6e249" << true;
+    QTest::newRow("-9.6e249: the margin shrinks to fit") << "-9.6e249" << true;
+    QTest::newRow("9.6e249 with a small negative bar") << "9.6e249,-1" << true;
+    QTest::newRow("both signs within the largest range") << "-4.5e249,5e249" << true;
+    QTest::newRow("1e250 itself reaches the frame") << "1e250" << false;
+    QTest::newRow("-1e250 itself reaches the frame") << "-1e250" << false;
+    QTest::newRow("both signs beyond the largest range") << "-6e249,6e249" << false;
+    QTest::newRow("both signs at the limit") << "-1e250,2,1e250" << false;
+}
+
+// Every finite height up to +-1e250 is drawn: with as much margin as the
+// chart's largest range (just under 1e250 from end to end) leaves, or, for
+// heights of both signs that span more, in that largest range with 0 where it
+// lies between them, the tallest bars reaching the frame.
+void TestGraph::range_edges()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    const auto shown_plotter = shown<Plotter>();
+    QVERIFY(shown_plotter);
+    Plotter& plotter = *shown_plotter;
+    plotter.enter(text);
+    DialogDriver driver;
+    capture_stdout(
+        [&] { driver.run([&] { QTest::mouseClick(plotter.tool.plot_button, Qt::LeftButton); }); });
+    QCOMPARE(driver.boxes.size(), 0);
+    QList<double> typed;
+    for (const QString& piece : text.split(','))
+        typed.append(piece.toDouble());
+    QCOMPARE(plotter.heights(), typed);
+
+    const QCPRange y = plotter.tool.canvas->yAxis->range();
+    QVERIFY(QCPRange::validRange(y));
+    const double lowest = std::min(0.0, *std::min_element(typed.begin(), typed.end()));
+    const double highest = std::max(0.0, *std::max_element(typed.begin(), typed.end()));
+    if (whole) {
+        QVERIFY2(y.lower <= lowest && y.upper >= highest,
+                 qPrintable(QString("range %1 to %2").arg(y.lower).arg(y.upper)));
+    } else {
+        // The largest range there is, with 0 in proportion.
+        QVERIFY(y.size() > 0.999999 * QCPRange::maxRange);
+        QVERIFY(std::fabs(-y.lower / y.size() - -lowest / (highest - lowest)) < 1e-9);
+    }
+
+    // On screen, each bar is blue from near 0 to near the end of what is in view of it.
+    const QImage shown = plotter.tool.canvas_widget->grab().toImage();
+    QCPAxis* x_axis = plotter.tool.canvas->xAxis;
+    QCPAxis* y_axis = plotter.tool.canvas->yAxis;
+    for (int i = 0; i < typed.size(); ++i) {
+        if (std::fabs(typed[i]) < 1e200)
+            continue; // too small to see beside the others
+        const double in_view = std::clamp(typed[i], y.lower, y.upper);
+        for (double share : {0.2, 0.5, 0.8}) {
+            const QPoint inside(qRound(x_axis->coordToPixel(i + 1)),
+                                qRound(y_axis->coordToPixel(in_view * share)));
+            QVERIFY2(
+                QColor(shown.pixel(inside)) == QColor("blue"),
+                qPrintable(QString("bar %1 not blue at %2 of its height").arg(i + 1).arg(share)));
+        }
     }
 }
 
