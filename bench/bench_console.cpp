@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one console line for the caller (the GUI thread), with standard
 // output a regular file, a pipe whose reader keeps up, and a pipe nobody
 // reads; and how soon a line reaches a reader that waits for it.

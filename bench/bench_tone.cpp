@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the tone through a running sound server: how long a tone holds
 // its caller (what a press of "Generate" or "Clear" holds the window), and
 // how long after the press its first sound reaches the sink.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the registration form's e-mail check: every text gets
 // a verdict, with no crash and no sanitizer report, in bounded time
 // (libFuzzer's -timeout), also when the text is a megabyte long; a match

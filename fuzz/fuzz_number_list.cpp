@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the plotter's number list: `read_number` on the raw
 // bytes and `read_data_values` on the text that the field would hold must
 // give the same verdict and the same doubles, bit for bit (the sign of zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes console lines the way the program's handlers do, as fast as it
 // can, for tests of a standard output that is not being read:
 //   helper_console_flood wait COUNT BYTES   COUNT lines of BYTES bytes each

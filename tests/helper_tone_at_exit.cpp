@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sounds one tone and ends, as the program does when it is closed right
 // after a press.
 

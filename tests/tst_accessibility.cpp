@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader and a keyboard-only user get from every window: each
 // control's accessible role, name, description and label, the Tab order,
 // the announcements of results, the modal lock against every way of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console lines when standard output is a pipe that nobody reads: the
 // windows never wait for the reader, lines wait in memory up to a limit, and
 // once the reader reads, every line arrives in order, byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared conversion of checked decimal text to a double: correct
 // rounding at the edges of the double range, overflow and underflow with
 // their signs, and no dependence on the process locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving in the plotter and the paint tool through the real save dialog, to
 // a new file or over an existing one, with room enough and on a file system
 // that is full: what lands on disk, byte for byte, and what the user is told.

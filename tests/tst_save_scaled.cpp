@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plotter's files on a screen scaled by two: raster images carry the
 // pixels the screen shows (twice the chart's size each way) and say so in
 // their resolution; the PDF page keeps the figure's size in inches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tones through a real sound server, as users hear them: a private PipeWire
 // with a null sink, ALSA's default routed to it by the pulse plugin, the
 // sink's monitor recorded, and presses made with clicks on the lottery

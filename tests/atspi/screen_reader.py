@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as a screen reader meets it, through the real AT-SPI stack.
 
 Starts a private D-Bus session bus, the AT-SPI bus (at-spi-bus-launcher) and
