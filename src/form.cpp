@@ -22,6 +22,8 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int label_characters = 20;
@@ -33,6 +35,8 @@ constexpr int submit_characters = 20;
 constexpr int submit_padding = 4; // inside the border, on each side
 constexpr int submit_border = 1;
 constexpr int indicator_spacing = 3; // between a button's indicator and its text
+constexpr int label_gap = 4;         // between a label's text and the widget beside it
+constexpr int neighbour_gap = 4;     // between two buttons moved apart
 
 const QString invalid_email_message = "Invalid email address. Please enter a valid email.";
 
@@ -50,23 +54,49 @@ int characters_wide(const QWidget* widget, int characters)
     return characters * QFontMetrics(widget->font()).averageCharWidth();
 }
 
+int text_width(const QWidget* widget, const QString& text)
+{
+    return QFontMetrics(widget->font()).horizontalAdvance(text);
+}
+
+// A label 20 characters wide, or as wide as its text where that is wider.
 QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
 {
     auto* label = new QLabel(text, root);
     label->setFont(sized_font(root, points));
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(characters_wide(label, label_characters), label->sizeHint().height());
+    label->setFixedSize(
+        std::max(characters_wide(label, label_characters), label->sizeHint().width()),
+        label->sizeHint().height());
     label->move(x, y);
     return label;
 }
 
-QLineEdit* add_line_edit(QWidget* root, const char* object_name, int x, int y)
+// Where a widget beside `left` may begin at the earliest: a little after the
+// text of a label, which stands centred in its width, and a little after the
+// whole of any other widget, whose natural size is what its text needs.
+int end_of_text(const QWidget* left)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(left))
+        return label->x() + (label->width() + text_width(label, label->text()) + 1) / 2 + label_gap;
+    return left->x() + left->width() + neighbour_gap;
+}
+
+// Puts `widget` at (x, y), or as little further right as keeps the text of
+// its left neighbour clear of it: with larger default fonts the layout's
+// positions would make neighbours overlap.
+void place_beside(const QWidget* left, QWidget* widget, int x, int y)
+{
+    widget->move(std::max(x, end_of_text(left)), y);
+}
+
+QLineEdit* add_line_edit(QWidget* root, const QWidget* label, const char* object_name, int x, int y)
 {
     auto* field = new QLineEdit(root);
     field->setObjectName(object_name);
     fit_text_field(field, field_characters);
     field->setFixedHeight(field->sizeHint().height());
-    field->move(x, y);
+    place_beside(label, field, x, y);
     return field;
 }
 
@@ -124,22 +154,28 @@ void RegistrationForm::create_widgets()
 {
     add_label(root, "Registration form", 90, 60, 20);
 
-    add_label(root, "Full Name", 80, 130, 10);
-    name = add_line_edit(root, "name", 240, 130);
+    const QLabel* name_label = add_label(root, "Full Name", 80, 130, 10);
+    name = add_line_edit(root, name_label, "name", 240, 130);
 
-    add_label(root, "Email", 68, 180, 10);
-    email = add_line_edit(root, "email", 240, 180);
+    const QLabel* email_label = add_label(root, "Email", 68, 180, 10);
+    email = add_line_edit(root, email_label, "email", 240, 180);
 
-    add_label(root, "Mobile Number", 68, 230, 10);
-    mobile = add_line_edit(root, "mobile", 240, 230);
+    const QLabel* mobile_label = add_label(root, "Mobile Number", 68, 230, 10);
+    mobile = add_line_edit(root, mobile_label, "mobile", 240, 230);
 
-    add_label(root, "Comment", 68, 280, 10);
+    const QLabel* comment_label = add_label(root, "Comment", 68, 280, 10);
     comment = new QPlainTextEdit(root);
     comment->setObjectName("comment");
     comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     comment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box fills its background itself, under its frame, and the text area
+    // inside paints only the text: at a fractional scale the text area's fill
+    // is rounded out to whole device pixels and would cover the frame's edge.
+    comment->setBackgroundRole(QPalette::Base);
+    comment->setAutoFillBackground(true);
+    comment->viewport()->setAutoFillBackground(false);
     {
         const QFontMetrics metrics(comment->font());
         const int inner =
@@ -149,16 +185,17 @@ void RegistrationForm::create_widgets()
         comment->setFixedSize(characters_wide(comment, comment_characters) + inner,
                               comment_lines * metrics.lineSpacing() + inner + 1);
     }
-    comment->move(240, 280);
+    place_beside(comment_label, comment, 240, 280);
 
-    add_label(root, "Gender", 70, 370, 10);
+    const QWidget* left = add_label(root, "Gender", 70, 370, 10);
     auto* genders = new QButtonGroup(root);
     genders->setExclusive(true);
     auto add_gender = [&](const QString& text, int value, int x, int padding) {
         auto* button = new QRadioButton(text, root);
         button->setObjectName(text);
         set_button_size(button, padding);
-        button->move(x, 370);
+        place_beside(left, button, x, 370);
+        left = button;
         genders->addButton(button, value);
         QObject::connect(button, &QRadioButton::toggled, root,
                          handler("gender", [this, button, value] {
@@ -169,7 +206,7 @@ void RegistrationForm::create_widgets()
     add_gender("Male", 1, 235, 5);
     add_gender("Female", 2, 290, 20);
 
-    add_label(root, "Country", 70, 420, 10);
+    const QLabel* country_label = add_label(root, "Country", 70, 420, 10);
     country = new QComboBox(root);
     country->setObjectName("country");
     country->setEditable(false);
@@ -183,20 +220,24 @@ void RegistrationForm::create_widgets()
         option.editable = false;
         option.frame = true;
         option.currentText = country->currentText();
-        const QSize contents(characters_wide(country, country_characters),
-                             QFontMetrics(country->font()).height());
+        // Wider where the longest name needs more, so that no choice is cut off.
+        int widest = characters_wide(country, country_characters);
+        for (int i = 0; i < country->count(); ++i)
+            widest = std::max(widest, text_width(country, country->itemText(i)));
+        const QSize contents(widest, QFontMetrics(country->font()).height());
         const QSize size =
             country->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, country);
         country->setFixedSize(size.width(), country->sizeHint().height());
     }
-    country->move(240, 420);
+    place_beside(country_label, country, 240, 420);
 
-    add_label(root, "Language", 75, 470, 10);
+    left = add_label(root, "Language", 75, 470, 10);
     auto add_language = [&](const QString& text, int& value, int x) {
         auto* button = new QCheckBox(text, root);
         button->setObjectName(text);
         set_button_size(button, 0);
-        button->move(x, 470);
+        place_beside(left, button, x, 470);
+        left = button;
         QObject::connect(button, &QCheckBox::toggled, root,
                          handler(text == "English" ? "lang1" : "lang2",
                                  [button, &value] { value = button->isChecked() ? 1 : 0; }));
@@ -218,7 +259,8 @@ void RegistrationForm::create_widgets()
                        "QPushButton:pressed { background-color: #404040; }")
             .arg(submit_border)
             .arg(submit_padding));
-    submit_button->setFixedSize(characters_wide(submit_button, submit_characters) +
+    submit_button->setFixedSize(std::max(characters_wide(submit_button, submit_characters),
+                                         text_width(submit_button, submit_button->text())) +
                                     2 * (submit_padding + submit_border),
                                 submit_button->sizeHint().height());
     submit_button->move(180, 550);
