@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QWidget>
@@ -35,8 +36,7 @@ constexpr int submit_characters = 20;
 constexpr int submit_padding = 4; // inside the border, on each side
 constexpr int submit_border = 1;
 constexpr int indicator_spacing = 3; // between a button's indicator and its text
-constexpr int label_gap = 4;         // between a label's text and the widget beside it
-constexpr int neighbour_gap = 4;     // between two buttons moved apart
+constexpr int text_gap = 1;          // at least between a text and the widget to its right
 
 const QString invalid_email_message = "Invalid email address. Please enter a valid email.";
 
@@ -72,14 +72,24 @@ QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
     return label;
 }
 
-// Where a widget beside `left` may begin at the earliest: a little after the
-// text of a label, which stands centred in its width, and a little after the
-// whole of any other widget, whose natural size is what its text needs.
+// Where the text of a widget ends (the first column past it), in its
+// parent's coordinates: a label
+// centres its text in its width, a radio or check button shows it after
+// its indicator and padding; any other widget counts as text to its edge.
 int end_of_text(const QWidget* left)
 {
     if (const auto* label = qobject_cast<const QLabel*>(left))
-        return label->x() + (label->width() + text_width(label, label->text()) + 1) / 2 + label_gap;
-    return left->x() + left->width() + neighbour_gap;
+        return label->x() + (label->width() + text_width(label, label->text()) + 1) / 2;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(left)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+        const QRect contents = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        return button->x() + contents.left() + text_width(button, button->text());
+    }
+    return left->x() + left->width();
 }
 
 // Puts `widget` at (x, y), or as little further right as keeps the text of
