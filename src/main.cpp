@@ -14,7 +14,9 @@ int main(int argc, char* argv[])
 
     auto* root = new QWidget;
     MainWindow main_window(root);
-    QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
+    // exit rather than quit: quit asks every window to close first and gives
+    // up when one refuses, as a modal tool's window does while it goes.
+    QObject::connect(root, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
     root->show();
     QApplication::exec();
     return 0;
