@@ -299,6 +299,11 @@ public:
             }
         }
         origin = output_origin();
+        // Weston's x11 back end takes the pointer only after it has entered
+        // the output window from outside.
+        xdotool(xvfb.environment(), {"mousemove", "1270", "1015", "sleep", "0.2", "mousemove",
+                                     QString::number(origin.x() + 600),
+                                     QString::number(origin.y() + 450), "sleep", "0.2"});
         return true;
     }
 
@@ -607,9 +612,14 @@ inline const QString launcher_title = "Kestrune 2 Apps by Zolvane";
 // on the screen.
 inline bool press_launcher_button(const Desk& desk, const Layout& layout, LauncherButton button)
 {
+    static bool settled = false; // the first time, the launcher may still be mapping
     const std::optional<QPoint> launcher = desk.wait_inside(launcher_title);
     if (!launcher)
         return false;
+    if (!settled) {
+        QTest::qWait(300);
+        settled = true;
+    }
     click_at(desk.input, desk.at(*launcher, layout.launcher_buttons.at(button)));
     return true;
 }
