@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char* argv[])
 {
     prepare_standard_output();
@@ -19,5 +22,12 @@ int main(int argc, char* argv[])
     QObject::connect(root, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
     root->show();
     QApplication::exec();
+    // Every window is gone and every console line written. Qt 6.4's Wayland
+    // connection can wait forever for its event thread while it shuts down,
+    // so on Wayland the process ends here, without that teardown.
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

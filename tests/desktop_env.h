@@ -399,8 +399,16 @@ public:
     // How the program ended, for failure messages.
     QString ending() const
     {
-        if (service.running())
+        if (service.running()) {
+            QDir().mkpath(QDir::temp().filePath("kestrune-shots"));
+            QFile trace(QDir::temp().filePath("kestrune-shots/backtrace.txt"));
+            if (trace.open(QIODevice::WriteOnly))
+                trace.write(run(QProcessEnvironment::systemEnvironment(), "gdb",
+                                {"-p", QString::number(service.process.processId()), "-batch",
+                                 "-ex", "thread apply all bt"},
+                                20000));
             return "still running";
+        }
         return QString("exit status %1%2; standard error: %3")
             .arg(service.process.exitCode())
             .arg(service.process.exitStatus() == QProcess::CrashExit ? " (crashed)" : "")
