@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -254,9 +255,9 @@ struct View {
 // Xwayland.
 class Weston {
 public:
-    bool start(QString* error, bool xwayland = false)
+    bool start(QString* error, bool xwayland = false, QSize output = QSize(1200, 900))
     {
-        if (!xvfb.start(error))
+        if (!xvfb.start(error, output + QSize(80, 124)))
             return false;
         if (!runtime.isValid()) {
             *error = "no runtime folder";
@@ -271,8 +272,8 @@ public:
         QStringList arguments{"--backend=x11-backend.so",
                               "--socket=" + socket,
                               "--idle-time=0",
-                              "--width=1200",
-                              "--height=900",
+                              "--width=" + QString::number(output.width()),
+                              "--height=" + QString::number(output.height()),
                               "--debug",
                               "--log=" + log};
         if (xwayland)
@@ -301,9 +302,11 @@ public:
         origin = output_origin();
         // Weston's x11 back end takes the pointer only after it has entered
         // the output window from outside.
-        xdotool(xvfb.environment(), {"mousemove", "1270", "1015", "sleep", "0.2", "mousemove",
-                                     QString::number(origin.x() + 600),
-                                     QString::number(origin.y() + 450), "sleep", "0.2"});
+        xdotool(xvfb.environment(),
+                {"mousemove", QString::number(output.width() + 70),
+                 QString::number(output.height() + 115), "sleep", "0.2", "mousemove",
+                 QString::number(origin.x() + output.width() / 2),
+                 QString::number(origin.y() + output.height() / 2), "sleep", "0.2"});
         return true;
     }
 
@@ -516,6 +519,17 @@ inline DrawingCheck check_drawing(const QImage& file_image, QSize requested, int
                             .arg(image.height())
                             .arg(expected.width())
                             .arg(expected.height());
+        return check;
+    }
+    if (image.allGray() &&
+        image.pixel(0, 0) == image.pixel(image.width() / 2, image.height() / 2) &&
+        QImage(image).convertToFormat(QImage::Format_Mono).colorCount() &&
+        std::all_of(reinterpret_cast<const QRgb*>(image.constBits()),
+                    reinterpret_cast<const QRgb*>(image.constBits()) +
+                        image.width() * image.height(),
+                    [&](QRgb p) { return p == image.pixel(0, 0); })) {
+        check.problem = QString("the image is one flat colour, #%1")
+                            .arg(image.pixel(0, 0) & 0xffffff, 6, 16, QChar('0'));
         return check;
     }
     auto device = [&](qreal logical) { return qRound((logical + inset) * scale); };
