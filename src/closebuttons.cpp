@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <xcb/xcb.h>
 
@@ -23,6 +25,17 @@ xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name)
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The window whose close request the toolkit would drop although the close
+// button must work: the launcher or a form window while a modal tool holds
+// the grab. Modal windows and dialogs keep the toolkit's own handling.
+QWidget* blocked_but_closable(QWidget* target)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !target || target == modal || target->isModal() || qobject_cast<QDialog*>(target))
+        return nullptr;
+    return target;
 }
 
 QWidget* top_level_with_id(xcb_window_t id)
@@ -51,10 +64,8 @@ public:
         if (client->type != protocols || client->data.data32[0] != delete_window)
             return false;
 
-        QWidget* modal = QApplication::activeModalWidget();
-        QWidget* target = top_level_with_id(client->window);
-        if (!modal || !target || target == modal || target->isModal() ||
-            qobject_cast<QDialog*>(target))
+        QWidget* target = blocked_but_closable(top_level_with_id(client->window));
+        if (!target)
             return false; // the toolkit's own handling is right here
         target->close();
         return true;
@@ -65,6 +76,40 @@ private:
     xcb_atom_t delete_window;
 };
 
+// Every platform hands a close request to the toolkit as the same kind of
+// window-system event, whether it comes from a title bar that the server
+// draws (X11 window managers, Wayland compositors with server-side
+// decorations) or from the title bar that Qt draws itself on Wayland. The
+// toolkit drops that event for a window blocked by a modal one before any
+// event filter sees it, so this handler looks at the events first: a close
+// request for the launcher or a form window closes that window, and every
+// other event goes on to the toolkit unchanged.
+class BlockedCloseHandler : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Close) {
+            const auto* request = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(event);
+            if (QWidget* target = blocked_but_closable(widget_of(request->window))) {
+                target->close();
+                return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+private:
+    static QWidget* widget_of(QWindow* window)
+    {
+        if (!window)
+            return nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowHandle() == window)
+                return widget;
+        return nullptr;
+    }
+};
+
 } // namespace
 
 void keep_close_buttons_working()
@@ -72,6 +117,12 @@ void keep_close_buttons_working()
     static bool installed = false;
     if (installed)
         return;
+    static bool handler_installed = false;
+    if (!handler_installed && qApp) {
+        handler_installed = true;
+        static BlockedCloseHandler handler;
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler);
+    }
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     // Qt's offscreen platform answers the X11 query too, with no connection
     // behind it; there, as on every platform without X11, nothing needs fixing.

@@ -20,9 +20,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,7 @@ constexpr int submit_characters = 20;
 constexpr int submit_padding = 4; // inside the border, on each side
 constexpr int submit_border = 1;
 constexpr int indicator_spacing = 3; // between a button's indicator and its text
+constexpr int text_gap = 1;          // at least between a text and the widget to its right
 
 const QString invalid_email_message = "Invalid email address. Please enter a valid email.";
 
@@ -47,24 +51,59 @@ QFont sized_font(const QWidget* widget, int points)
     return font;
 }
 
+int text_width(const QWidget* widget, const QString& text)
+{
+    return QFontMetrics(widget->font()).horizontalAdvance(text);
+}
+
+// A label 20 characters wide, or as wide as its text where that is wider.
 QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
 {
     auto* label = new QLabel(text, root);
     label->setFont(sized_font(root, points));
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(characters_wide(label->font(), label_characters),
-                        label->sizeHint().height());
+    label->setFixedSize(
+        std::max(characters_wide(label->font(), label_characters), label->sizeHint().width()),
+        label->sizeHint().height());
     label->move(x, y);
     return label;
 }
 
-QLineEdit* add_line_edit(QWidget* root, const char* object_name, int x, int y)
+// Where the text of a widget ends (the first column past it), in its
+// parent's coordinates: a label
+// centres its text in its width, a radio or check button shows it after
+// its indicator and padding; any other widget counts as text to its edge.
+int end_of_text(const QWidget* left)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(left))
+        return label->x() + (label->width() + text_width(label, label->text()) + 1) / 2;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(left)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+        const QRect contents = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        return button->x() + contents.left() + text_width(button, button->text());
+    }
+    return left->x() + left->width();
+}
+
+// Puts `widget` at (x, y), or as little further right as keeps the text of
+// its left neighbour clear of it: with larger default fonts the layout's
+// positions would make neighbours overlap.
+void place_beside(const QWidget* left, QWidget* widget, int x, int y)
+{
+    widget->move(std::max(x, end_of_text(left)), y);
+}
+
+QLineEdit* add_line_edit(QWidget* root, const QWidget* label, const char* object_name, int x, int y)
 {
     auto* field = new QLineEdit(root);
     field->setObjectName(object_name);
     fit_text_field(field, field_characters);
     field->setFixedHeight(field->sizeHint().height());
-    field->move(x, y);
+    place_beside(label, field, x, y);
     return field;
 }
 
@@ -125,15 +164,15 @@ void RegistrationForm::create_widgets()
     // Each field's label is its buddy, which names it for a screen reader;
     // the labels carry no "&", so no mnemonic or shortcut comes with it.
     QLabel* name_label = add_label(root, "Full Name", 80, 130, 10);
-    name = add_line_edit(root, "name", 240, 130);
+    name = add_line_edit(root, name_label, "name", 240, 130);
     name_label->setBuddy(name);
 
     QLabel* email_label = add_label(root, "Email", 68, 180, 10);
-    email = add_line_edit(root, "email", 240, 180);
+    email = add_line_edit(root, email_label, "email", 240, 180);
     email_label->setBuddy(email);
 
     QLabel* mobile_label = add_label(root, "Mobile Number", 68, 230, 10);
-    mobile = add_line_edit(root, "mobile", 240, 230);
+    mobile = add_line_edit(root, mobile_label, "mobile", 240, 230);
     mobile_label->setBuddy(mobile);
 
     QLabel* comment_label = add_label(root, "Comment", 68, 280, 10);
@@ -147,6 +186,12 @@ void RegistrationForm::create_widgets()
     comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     comment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box fills its background itself, under its frame, and the text area
+    // inside paints only the text: at a fractional scale the text area's fill
+    // is rounded out to whole device pixels and would cover the frame's edge.
+    comment->setBackgroundRole(QPalette::Base);
+    comment->setAutoFillBackground(true);
+    comment->viewport()->setAutoFillBackground(false);
     {
         const QFontMetrics metrics(comment->font());
         const int inner =
@@ -156,20 +201,22 @@ void RegistrationForm::create_widgets()
         comment->setFixedSize(characters_wide(comment->font(), comment_characters) + inner,
                               comment_lines * metrics.lineSpacing() + inner + 1);
     }
-    comment->move(240, 280);
+    place_beside(comment_label, comment, 240, 280);
 
     // The choices are grouped under their label's name for a screen reader;
     // the group changes nothing on the screen.
     QLabel* gender_label = add_label(root, "Gender", 70, 370, 10);
     auto* gender_group = new ControlGroup("Gender", root);
     gender_label->setBuddy(gender_group);
+    const QWidget* left = gender_label;
     auto* genders = new QButtonGroup(root);
     genders->setExclusive(true);
     auto add_gender = [&](const QString& text, int value, int x, int padding) {
         auto* button = new QRadioButton(text, gender_group);
         button->setObjectName(text);
         set_button_size(button, padding);
-        button->move(x, 370);
+        place_beside(left, button, x, 370);
+        left = button;
         genders->addButton(button, value);
         QObject::connect(button, &QRadioButton::toggled, root,
                          handler("gender", [this, button, value] {
@@ -197,22 +244,27 @@ void RegistrationForm::create_widgets()
         option.editable = false;
         option.frame = true;
         option.currentText = country->currentText();
-        const QSize contents(characters_wide(country->font(), country_characters),
-                             QFontMetrics(country->font()).height());
+        // Wider where the longest name needs more, so that no choice is cut off.
+        int widest = characters_wide(country->font(), country_characters);
+        for (int i = 0; i < country->count(); ++i)
+            widest = std::max(widest, text_width(country, country->itemText(i)));
+        const QSize contents(widest, QFontMetrics(country->font()).height());
         const QSize size =
             country->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, country);
         country->setFixedSize(size.width(), country->sizeHint().height());
     }
-    country->move(240, 420);
+    place_beside(country_label, country, 240, 420);
 
     QLabel* language_label = add_label(root, "Language", 75, 470, 10);
     auto* language_group = new ControlGroup("Language", root);
     language_label->setBuddy(language_group);
+    left = language_label;
     auto add_language = [&](const QString& text, int& value, int x) {
         auto* button = new QCheckBox(text, language_group);
         button->setObjectName(text);
         set_button_size(button, 0);
-        button->move(x, 470);
+        place_beside(left, button, x, 470);
+        left = button;
         QObject::connect(button, &QCheckBox::toggled, root,
                          handler(text == "English" ? "lang1" : "lang2",
                                  [button, &value] { value = button->isChecked() ? 1 : 0; }));
@@ -237,7 +289,8 @@ void RegistrationForm::create_widgets()
                        "QPushButton:pressed { background-color: #404040; }")
             .arg(submit_border)
             .arg(submit_padding));
-    submit_button->setFixedSize(characters_wide(submit_button->font(), submit_characters) +
+    submit_button->setFixedSize(std::max(characters_wide(submit_button->font(), submit_characters),
+                                         text_width(submit_button, submit_button->text())) +
                                     2 * (submit_padding + submit_border),
                                 submit_button->sizeHint().height());
     submit_button->move(180, 550);

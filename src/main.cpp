@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
 #include "commandline.h"
+#include "console.h"
 #include "mainwindow.h"
 #include "termination.h"
 #include "values.h"
@@ -10,6 +11,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,9 +53,19 @@ int main(int argc, char* argv[])
 
     auto* root = new QWidget;
     MainWindow main_window(root);
-    QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
+    // exit rather than quit: quit asks every window to close first and gives
+    // up when one refuses, as a modal tool's window does while it goes.
+    QObject::connect(root, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
     root->show();
     close_on_termination_request(root);
     QApplication::exec();
+    // Every window is gone. Qt 6.4's Wayland
+    // connection can wait forever for its event thread while it shuts down,
+    // so on Wayland the process ends here, without that teardown.
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        console_drain(console_exit_wait); // _Exit runs no atexit handlers
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <stdexcept>
@@ -100,12 +101,55 @@ QByteArray format_of(const QString& path)
     return known.contains(suffix) ? suffix : QByteArray();
 }
 
+// Whether the program can read the screen. A Wayland compositor gives its
+// clients no screen to read, and an X11 program under Xwayland reads back
+// black; the session says which it is even when Qt runs as an X11 program.
+bool screen_readable()
+{
+    if (QGuiApplication::platformName().startsWith("wayland"))
+        return false;
+    if (qEnvironmentVariable("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0)
+        return false;
+    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool one_colour(const QImage& image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (std::any_of(line, line + pixels.width(), [first](QRgb p) { return p != first; }))
+            return false;
+    }
+    return true;
+}
+
+// The widget painted by itself into an image of `size` logical pixels at
+// the device pixel ratio of its screen: exactly what it draws there.
+QImage rendered(QWidget* widget, QSize size)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(widget->palette().color(widget->backgroundRole()));
+    widget->render(&image);
+    return image;
+}
+
 // What the screen shows in the rectangle at the global position `origin`
-// with the given size, in the screen's own pixels. On platforms that offer
-// no screen capture (Wayland) the widget is rendered instead.
+// with the given size (logical pixels), at the screen's device pixels:
+// `size` times the device pixel ratio. Where the screen cannot be read, or
+// the read gives nothing or one flat colour although the widget draws more
+// (a screen that reads back black), the widget renders itself instead, so a
+// saved image never loses what the user sees. The image records its
+// resolution: a logical pixel is 1/96 inch.
 QImage capture(QWidget* widget, QPoint origin, QSize size)
 {
-    if (!QGuiApplication::platformName().startsWith("wayland")) {
+    const QImage drawn = rendered(widget, size);
+    QImage image;
+    if (screen_readable()) {
         QScreen* screen = QGuiApplication::screenAt(origin);
         if (!screen)
             screen = widget->screen();
@@ -114,13 +158,16 @@ QImage capture(QWidget* widget, QPoint origin, QSize size)
             const QPixmap shot =
                 screen->grabWindow(0, local.x(), local.y(), size.width(), size.height());
             if (!shot.isNull())
-                return shot.toImage();
+                image = shot.toImage();
         }
     }
-    QImage rendered(size, QImage::Format_RGB32);
-    rendered.fill(widget->palette().color(widget->backgroundRole()));
-    widget->render(&rendered);
-    return rendered;
+    if (image.isNull() || (one_colour(image) && !one_colour(drawn)))
+        image = drawn;
+    constexpr double logical_dots_per_metre = 96 / 0.0254;
+    const int dots_per_metre = qRound(logical_dots_per_metre * widget->devicePixelRatioF());
+    image.setDotsPerMeterX(dots_per_metre);
+    image.setDotsPerMeterY(dots_per_metre);
+    return image;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QStyle>
+#include <QtMath>
 #include <qdrawutil.h>
 
 PaintCanvas::PaintCanvas(QSize area, const QColor& background, QWidget* parent)
@@ -15,8 +16,14 @@ PaintCanvas::PaintCanvas(QSize area, const QColor& background, QWidget* parent)
     ring = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    cache = QImage(area, QImage::Format_RGB32);
+    cache = QImage(cache_size(devicePixelRatioF()), QImage::Format_RGB32);
+    cache.setDevicePixelRatio(devicePixelRatioF());
     cache.fill(fill);
+}
+
+QSize PaintCanvas::cache_size(qreal ratio) const
+{
+    return QSize(qCeil(area.width() * ratio), qCeil(area.height() * ratio));
 }
 
 QSize PaintCanvas::sizeHint() const { return area + QSize(2 * inset(), 2 * inset()); }
@@ -63,8 +70,14 @@ void PaintCanvas::paint_into_cache(const Segment& segment)
 
 void PaintCanvas::rebuild_cache()
 {
-    if (cache.size() != area)
-        cache = QImage(area, QImage::Format_RGB32);
+    // The cache holds one pixel per device pixel of the screen the canvas is
+    // on, so that strokes are drawn at the screen's own resolution rather
+    // than drawn once and enlarged.
+    const qreal ratio = devicePixelRatioF();
+    if (cache.size() != cache_size(ratio) || cache.devicePixelRatio() != ratio) {
+        cache = QImage(cache_size(ratio), QImage::Format_RGB32);
+        cache.setDevicePixelRatio(ratio);
+    }
     cache.fill(fill);
     QPainter painter(&cache);
     painter.translate(-inset(), -inset());
@@ -87,6 +100,9 @@ void PaintCanvas::rebuild_cache()
 
 void PaintCanvas::paintEvent(QPaintEvent* event)
 {
+    // Moved to a screen of another scale: the cache is drawn anew at it.
+    if (cache.devicePixelRatio() != devicePixelRatioF())
+        rebuild_cache();
     QPainter painter(this);
     const QRect outer(QPoint(0, 0), sizeHint());
     const QRect area_rect = drawing_area();
@@ -101,8 +117,13 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
                         border);
     }
     const QRect target = event->rect().intersected(area_rect);
-    if (!target.isEmpty())
-        painter.drawImage(target, cache, target.translated(-inset(), -inset()));
+    if (!target.isEmpty()) {
+        // The source rectangle is in the cache's device pixels.
+        const qreal ratio = cache.devicePixelRatio();
+        const QRectF source(QPointF(target.topLeft() - area_rect.topLeft()) * ratio,
+                            QSizeF(target.size()) * ratio);
+        painter.drawImage(QRectF(target), cache, source);
+    }
 }
 
 void PaintCanvas::mousePressEvent(QMouseEvent* event)

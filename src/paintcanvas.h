@@ -27,7 +27,9 @@ struct Segment {
 // The list of items is the drawing. To keep the cost of one new item
 // independent of how many there are, every item is painted once into a
 // cached image of the drawing area, and the widget only copies from that
-// image; the cache is rebuilt from the list only when it has been lost.
+// image; the cache is rebuilt from the list only when it has been lost or
+// the canvas moves to a screen of another scale. The cache has the screen's
+// device pixels, so a stroke is as sharp as the screen can show it.
 class PaintCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +68,7 @@ protected:
 
 private:
     void paint_into_cache(const Segment& segment);
+    QSize cache_size(qreal ratio) const;
 
     QSize area;
     QColor fill;

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program under a real window manager: openbox on an Xvfb of its own,
+// driven by real input (xdotool) and closed through openbox's own title bar.
+
+#include "desktop_env.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace desktop;
+
+namespace {
+
+// Xvfb, openbox and the program, each started here and stopped by its pid.
+struct OpenboxDesk {
+    Xvfb xvfb;
+    Service openbox;
+    QTemporaryDir home;
+    Program program;
+    Desk desk;
+
+    bool start(QString* error)
+    {
+        if (!xvfb.start(error))
+            return false;
+        QProcessEnvironment environment = xvfb.environment();
+        // A home of its own: no user configuration of openbox applies.
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        if (!openbox.start("openbox", {"--sm-disable"}, environment,
+                           home.filePath("openbox.log"))) {
+            *error = "openbox did not start: " + openbox.process.errorString();
+            return false;
+        }
+        const bool managing = wait_for([&] {
+            return openbox.running() &&
+                   run(xvfb.environment(), "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                       .contains("window id");
+        });
+        if (!managing) {
+            *error = "openbox did not take over the display";
+            return false;
+        }
+        QProcessEnvironment program_environment = xvfb.environment();
+        program_environment.insert("QT_QPA_PLATFORM", "xcb");
+        program_environment.insert("XDG_RUNTIME_DIR", home.path());
+        if (!program.start(program_environment)) {
+            *error = "the program did not start";
+            return false;
+        }
+        desk.input = xvfb.environment();
+        const QProcessEnvironment input = desk.input;
+        desk.inside = [input](const QString& title) -> std::optional<QPoint> {
+            const std::optional<QString> id = x11_window(input, title);
+            if (!id)
+                return std::nullopt;
+            return x11_client_rect(input, *id).topLeft();
+        };
+        return true;
+    }
+
+    // Presses openbox's close button of the window with this title.
+    bool press_close(const QString& title)
+    {
+        const std::optional<QString> id = x11_window(desk.input, title);
+        if (!id)
+            return false;
+        const std::optional<QPoint> button = x11_frame_close_button(desk.input, *id);
+        if (!button)
+            return false;
+        click_at(desk.input, *button);
+        return true;
+    }
+
+    bool shown(const QString& title) { return x11_window(desk.input, title).has_value(); }
+
+    // Moves a window as a user drags it by its title bar.
+    void move(const QString& title, QPoint to)
+    {
+        if (const std::optional<QString> id = x11_window(desk.input, title)) {
+            xdotool(desk.input, {"windowmove", "--sync", *id, QString::number(to.x()),
+                                 QString::number(to.y())});
+            QTest::qWait(200);
+        }
+    }
+};
+
+} // namespace
+
+class TestOpenbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { layout = Layout::measure(); }
+    void modal_tool_blocks_the_launcher_data();
+    void modal_tool_blocks_the_launcher();
+    void close_requests_data();
+    void close_requests();
+    void paint_save_is_clean_data();
+    void paint_save_is_clean();
+
+private:
+    Layout layout;
+};
+
+void TestOpenbox::modal_tool_blocks_the_launcher_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator";
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker";
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter";
+    QTest::newRow("paint") << int(paint_button) << "Paint Application";
+}
+
+void TestOpenbox::modal_tool_blocks_the_launcher()
+{
+    QFETCH(int, tool);
+    QFETCH(QString, title);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(tool)));
+    QVERIFY2(wait_for([&] { return d.shown(title); }), "the tool window did not appear");
+
+    // Every other launcher button, clicked while the tool is open, opens
+    // nothing; "Exit" does not end the program.
+    for (LauncherButton other : {form_button, calculator_button, lottery_button, graph_button,
+                                 paint_button, exit_button}) {
+        if (other == tool)
+            continue;
+        QVERIFY(press_launcher_button(d.desk, layout, other));
+    }
+    QTest::qWait(500);
+    for (const char* other :
+         {"Registration form", "Zolvane Calculator", "Zolvane Lottery Number Picker",
+          "Zolvane Data Plotter", "Paint Application"})
+        QCOMPARE(d.shown(other), title == other);
+    QVERIFY(d.program.service.running());
+
+    // After the tool's own close button, the launcher takes clicks again.
+    QVERIFY(d.press_close(title));
+    QVERIFY2(wait_for([&] { return !d.shown(title); }), "the tool did not close");
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown("Registration form"); }),
+             "the launcher ignores clicks after the tool closed");
+}
+
+void TestOpenbox::close_requests_data()
+{
+    // Which window's close button is pressed, with a calculator open or not,
+    // and what the user then sees.
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<bool>("calculator_open");
+    QTest::addColumn<bool>("program_ends");
+    QTest::newRow("launcher, calculator open") << launcher_title << true << true;
+    QTest::newRow("form, calculator open") << "Registration form" << true << false;
+    QTest::newRow("calculator itself") << "Zolvane Calculator" << true << false;
+    QTest::newRow("launcher, nothing open") << launcher_title << false << true;
+    QTest::newRow("form, nothing open") << "Registration form" << false << false;
+}
+
+void TestOpenbox::close_requests()
+{
+    QFETCH(QString, closed);
+    QFETCH(bool, calculator_open);
+    QFETCH(bool, program_ends);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown("Registration form"); }), "no form window");
+    if (calculator_open) {
+        QVERIFY(press_launcher_button(d.desk, layout, calculator_button));
+        QVERIFY2(wait_for([&] { return d.shown("Zolvane Calculator"); }), "no calculator");
+    }
+    // Openbox stacks the windows over each other; the user moves them apart
+    // to reach each title bar.
+    d.move("Registration form", QPoint(10, 40));
+    d.move(launcher_title, QPoint(700, 40));
+    d.move("Zolvane Calculator", QPoint(700, 640));
+
+    QVERIFY(d.press_close(closed));
+    if (program_ends) {
+        const std::optional<int> status = d.program.exit_status();
+        QVERIFY2(status.has_value(), qPrintable("the program did not end: " + d.program.ending()));
+        QCOMPARE(*status, 0);
+        return;
+    }
+    QVERIFY2(wait_for([&] { return !d.shown(closed); }),
+             qPrintable("the window did not close: " + d.program.ending()));
+    QVERIFY(d.shown(launcher_title));
+    QCOMPARE(d.shown("Zolvane Calculator"), calculator_open && closed != "Zolvane Calculator");
+    QCOMPARE(d.shown("Registration form"), closed != "Registration form");
+    QVERIFY(d.program.service.running());
+}
+
+void TestOpenbox::paint_save_is_clean_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << "drawing.png";
+    QTest::newRow("name with spaces, no extension") << "my drawing";
+}
+
+void TestOpenbox::paint_save_is_clean()
+{
+    QFETCH(QString, name);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString typed = folder.filePath(name);
+    const QString path = typed.endsWith(".png") ? typed : typed + ".png";
+    // The dialog adds the extension, and the console line shows it.
+    const QString problem = save_drawing(d.desk, layout, d.program, typed, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), "no image file");
+    const DrawingCheck check =
+        check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1);
+    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
+}
+
+QTEST_MAIN(TestOpenbox)
+#include "tst_env_openbox.moc"

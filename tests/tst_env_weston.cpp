@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program as a Wayland client of weston (x11 back end inside an Xvfb of
+// its own, so that real xdotool input reaches weston's seat). Qt draws the
+// title bars here; windows are found in weston's scene graph.
+
+#include "desktop_env.h"
+
+#include <QtTest>
+
+using namespace desktop;
+
+namespace {
+
+const QString form_title = "Registration form";
+const QString calculator_title = "Zolvane Calculator";
+
+struct WestonDesk {
+    Weston weston;
+    Program program;
+    Desk desk;
+
+    bool start(QString* error)
+    {
+        if (!weston.start(error))
+            return false;
+        if (!program.start(weston.wayland_environment())) {
+            *error = "the program did not start";
+            return false;
+        }
+        desk.input = weston.input_environment();
+        desk.inside = [this](const QString& title) -> std::optional<QPoint> {
+            const std::optional<View> view = weston.view(title);
+            if (!view)
+                return std::nullopt;
+            return weston.to_input(view->opaque.topLeft());
+        };
+        return true;
+    }
+
+    bool shown(const QString& title) { return weston.view(title).has_value(); }
+
+    // Qt's own title bar: the close button stands 17 pixels left of the
+    // window's right edge, 15 below its top.
+    bool press_close(const QString& title)
+    {
+        const std::optional<View> view = weston.view(title);
+        if (!view)
+            return false;
+        click_at(desk.input,
+                 weston.to_input(QPoint(view->whole.right() + 1 - 17, view->whole.top() + 15)));
+        return true;
+    }
+
+    // Drags a window by its title bar so that its top-left corner comes to
+    // `to`, as a user moves windows apart.
+    void move(const QString& title, QPoint to)
+    {
+        const std::optional<View> view = weston.view(title);
+        if (!view)
+            return;
+        const QPoint grip(60, 15);
+        drag_through(desk.input, {weston.to_input(view->whole.topLeft() + grip),
+                                  weston.to_input(view->whole.topLeft() + grip + QPoint(5, 5)),
+                                  weston.to_input(to + grip)});
+        QTest::qWait(200);
+    }
+};
+
+} // namespace
+
+class TestWeston : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { layout = Layout::measure(); }
+    void every_tool_opens_data();
+    void every_tool_opens();
+    void close_requests_data();
+    void close_requests();
+    void paint_save_through_the_dialog();
+
+private:
+    Layout layout;
+};
+
+void TestWeston::every_tool_opens_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("form") << int(form_button) << form_title << false;
+    QTest::newRow("calculator") << int(calculator_button) << calculator_title << true;
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << true;
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << true;
+    QTest::newRow("paint") << int(paint_button) << "Paint Application" << true;
+}
+
+void TestWeston::every_tool_opens()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(bool, modal);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY2(press_launcher_button(d.desk, layout, LauncherButton(button)), "no launcher");
+    QVERIFY2(wait_for([&] { return d.shown(title); }),
+             qPrintable("the window did not open: " + d.program.ending()));
+
+    // A modal tool keeps the launcher from opening anything more.
+    d.move(title, QPoint(0, 40));
+    d.move(launcher_title, QPoint(820, 40));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QTest::qWait(500);
+    QCOMPARE(d.weston.count(form_title), modal ? 0 : 2);
+
+    QVERIFY(d.press_close(title));
+    QVERIFY2(wait_for([&] { return d.weston.count(title) == (modal ? 0 : 1); }),
+             "the tool's close button did not close it");
+    QVERIFY(d.shown(launcher_title));
+    QVERIFY(d.program.service.running());
+}
+
+void TestWeston::close_requests_data()
+{
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<bool>("calculator_open");
+    QTest::addColumn<bool>("program_ends");
+    QTest::newRow("launcher, calculator open") << launcher_title << true << true;
+    QTest::newRow("form, calculator open") << form_title << true << false;
+    QTest::newRow("calculator itself") << calculator_title << true << false;
+    QTest::newRow("launcher, nothing open") << launcher_title << false << true;
+    QTest::newRow("form, nothing open") << form_title << false << false;
+}
+
+void TestWeston::close_requests()
+{
+    QFETCH(QString, closed);
+    QFETCH(bool, calculator_open);
+    QFETCH(bool, program_ends);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
+    // Weston stacks new windows over each other; the user moves them apart
+    // by their title bars to reach each button.
+    d.move(form_title, QPoint(0, 40));
+    d.move(launcher_title, QPoint(820, 40));
+    if (calculator_open) {
+        QVERIFY(press_launcher_button(d.desk, layout, calculator_button));
+        QVERIFY2(wait_for([&] { return d.shown(calculator_title); }), "no calculator");
+        d.move(calculator_title, QPoint(820, 600));
+    }
+
+    QVERIFY(d.press_close(closed));
+    if (program_ends) {
+        const std::optional<int> status = d.program.exit_status();
+        QVERIFY2(status.has_value(),
+                 qPrintable("the program did not end: " + d.program.ending() + "; screen in " +
+                            snapshot(d.desk.input, "weston-" + QString(QTest::currentDataTag()))));
+        QCOMPARE(*status, 0);
+        return;
+    }
+    QVERIFY2(wait_for([&] { return !d.shown(closed); }),
+             qPrintable("the window did not close; screen in " +
+                        snapshot(d.desk.input, "weston-" + QString(QTest::currentDataTag()))));
+    QVERIFY(d.shown(launcher_title));
+    QCOMPARE(d.shown(calculator_title), calculator_open && closed != calculator_title);
+    QCOMPARE(d.shown(form_title), closed != form_title);
+    QVERIFY(d.program.service.running());
+}
+
+void TestWeston::paint_save_through_the_dialog()
+{
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("wayland drawing.png");
+    const QString problem = save_drawing(d.desk, layout, d.program, path, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), "no image file");
+    const DrawingCheck check =
+        check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1);
+    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
+    QCOMPARE(image.dotsPerMeterX(), 3780);
+}
+
+QTEST_MAIN(TestWeston)
+#include "tst_env_weston.moc"
