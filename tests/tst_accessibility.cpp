@@ -5,6 +5,7 @@
 // pressing a launcher button, and a focus mark that can be seen.
 
 #include "accessibility.h"
+#include "lottery_support.h"
 #include "mainwindow.h"
 #include "support.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -243,6 +245,11 @@ private slots:
 
 void TestAccessibility::initTestCase()
 {
+    // The lottery's tones go to a null device: nothing sounds on the machine
+    // and no sound server's plugin is loaded into the test.
+    static QTemporaryDir sound_dir;
+    QVERIFY(sound_dir.isValid());
+    QVERIFY(use_alsa_config(sound_dir.filePath("null.conf"), "pcm.!default { type null }\n"));
     install_accessibility();
     // As when a screen reader runs: widgets report their changes, which
     // come here instead of going to the AT-SPI bus. Only the platform's
