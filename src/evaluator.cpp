@@ -304,7 +304,11 @@ private:
 
 std::size_t bit_size(const Integer& value) { return mpz_sizeinbase(value.get_mpz_t(), 2); }
 
-double limbs(std::size_t bits) { return static_cast<double>(bits / 64 + 1); }
+double limbs(std::size_t bits)
+{
+    const std::size_t whole_limbs = bits / 64 + 1; // a limb is 64 bits; a part one counts whole
+    return static_cast<double>(whole_limbs);
+}
 
 double limbs(const Integer& value) { return static_cast<double>(mpz_size(value.get_mpz_t()) + 1); }
 

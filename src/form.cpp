@@ -38,7 +38,6 @@ constexpr int submit_characters = 20;
 constexpr int submit_padding = 4; // inside the border, on each side
 constexpr int submit_border = 1;
 constexpr int indicator_spacing = 3; // between a button's indicator and its text
-constexpr int text_gap = 1;          // at least between a text and the widget to its right
 
 const QString invalid_email_message = "Invalid email address. Please enter a valid email.";
 

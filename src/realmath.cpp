@@ -26,9 +26,13 @@ double power_to_infinity(double x, double y)
 // x ** y for an infinite x and a finite y, not zero.
 double power_of_infinity(double x, double y)
 {
+    if (y > 0 && is_odd_whole(y))
+        return x;
     if (y > 0)
-        return is_odd_whole(y) ? x : infinity;
-    return is_odd_whole(y) ? std::copysign(0.0, x) : 0.0;
+        return infinity;
+    if (is_odd_whole(y))
+        return std::copysign(0.0, x);
+    return 0.0;
 }
 
 // x ** y for a zero x of either sign and a finite y, not zero.
