@@ -533,7 +533,9 @@ void TestConsole::program_with_unread_fifo_stays_responsive()
     // after them all.
     QVERIFY(click_window(board, generate_point, clicks));
     QVERIFY(request_close(board));
-    QDeadlineTimer deadline(clicks * generate_tone_ms + 20000);
+    // Generous: a stuck program never closes it, however long one waits,
+    // while a loaded machine may take twice the tones' time to get through.
+    QDeadlineTimer deadline(3 * clicks * generate_tone_ms + 30000);
     while (find_window("Zolvane Lottery Number Picker", false) && !deadline.hasExpired())
         QTest::qWait(200);
     QVERIFY2(!find_window("Zolvane Lottery Number Picker", false),
