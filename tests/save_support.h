@@ -4,17 +4,19 @@
 // Shared by the save tests: answering the dialogs of a save the way a user
 // does, a file system that has no room left, and reading a file back.
 
+#include "support.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -23,37 +25,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <functional>
-
-// Everything written to `fd` while `action` runs.
-inline QByteArray written_to(int fd, const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        qFatal("cannot create a temporary file");
-    std::fflush(nullptr);
-    const int saved = ::dup(fd);
-    ::dup2(file.handle(), fd);
-    action();
-    std::fflush(nullptr);
-    ::dup2(saved, fd);
-    ::close(saved);
-    file.seek(0);
-    return file.readAll();
-}
-
-// Enters a file name into Qt's own save dialog and presses Return. Set as a
-// paste would rather than typed key by key: the field's completer lists
-// folders as they load and may take the Return for itself.
-inline void enter_save_path(QFileDialog* dialog, const QString& path)
-{
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(name);
-    name->setFocus();
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-}
 
 struct BoxSeen {
     QString title;
@@ -62,7 +34,7 @@ struct BoxSeen {
 };
 
 // Answers what a save opens while it runs: the save dialog gets `path`
-// entered as a user types it, the dialog's question whether to replace an
+// entered as a user does, the dialog's question whether to replace an
 // existing file is answered "Yes", and every other message box is
 // recorded and closed with its first button. Buttons are clicked through
 // their window, so the toolkit's modality applies as it does for a user.
@@ -76,12 +48,11 @@ public:
 
     void run(const std::function<void()>& action)
     {
-        QTimer timer;
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
-        timer.start();
+        const Poller poller([this] {
+            poll();
+            return false; // until the action returns
+        });
         action();
-        timer.stop();
     }
 
 private:
@@ -104,7 +75,7 @@ private:
                 // From a fresh event rather than from this timer's: the
                 // answer may open a question with an event loop of its own,
                 // and the timer does not fire again until its slot returns.
-                QTimer::singleShot(0, dialog, [this, dialog] { enter_save_path(dialog, path); });
+                QTimer::singleShot(0, dialog, [this, dialog] { enter_file_name(dialog, path); });
                 return;
             }
         }
@@ -126,8 +97,7 @@ private:
             box->done(0);
             return;
         }
-        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
-                          button->mapTo(box, button->rect().center()));
+        click_through_window(button);
     }
 
     QString path;
@@ -163,6 +133,16 @@ private:
     void (*old_handler)(int) = nullptr;
     bool active = false;
 };
+
+// The MediaBox of a one-page PDF, in points; empty if it has none.
+inline QSizeF pdf_page_size(const QByteArray& pdf)
+{
+    static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    const QRegularExpressionMatch match = box.match(QString::fromLatin1(pdf));
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
 
 inline QByteArray file_bytes(const QString& path)
 {

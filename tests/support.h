@@ -6,6 +6,7 @@
 // error, typing and clicking as the window system does, answering modal
 // dialogs, and reading what a widget shows.
 
+#include "close_request.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -28,8 +29,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -184,31 +183,28 @@ inline void enter_file_name(QFileDialog* dialog, const QString& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-// Asks a window to close the way a window manager's close button does: the
-// WM_DELETE_WINDOW message of the X11 protocol, sent through the X server.
+// Asks a window of any client to close the way a window manager's close
+// button does: the WM_DELETE_WINDOW message of the X11 protocol, sent
+// through the X server on a connection of its own. False if there is no X11
+// display or no such window.
+[[nodiscard]] inline bool press_close_button(xcb_window_t window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool sent =
+        !xcb_connection_has_error(connection) && send_close_request(connection, window);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+// The same for a window of this program, sent on the program's own
+// connection to the display.
 inline void press_close_button(QWidget* window)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     QVERIFY2(x11, "closing through the window system needs an X11 display");
-    xcb_connection_t* connection = x11->connection();
-    auto atom = [connection](const char* name) {
-        auto cookie =
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window->winId());
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    QVERIFY2(
+        send_close_request(x11->connection(), static_cast<xcb_window_t>(window->winId())),
+        qPrintable("the X server refused the close request for \"" + window->windowTitle() + '"'));
 }
 
 // Types a text key by key into `widget`; a line break is the Return key.

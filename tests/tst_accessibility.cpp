@@ -72,6 +72,23 @@ QWidget* open_window(Launcher& launcher, const QString& which)
     return window;
 }
 
+// The launcher, shown, with one of its windows opened through it as by
+// open_window(); the window is null if either did not come.
+struct OpenWindow {
+    std::unique_ptr<Launcher> launcher;
+    QWidget* window = nullptr;
+};
+
+OpenWindow opened(const QString& which)
+{
+    OpenWindow open{shown<Launcher>()};
+    if (open.launcher)
+        open.window = open_window(*open.launcher, which);
+    if (!open.window)
+        qWarning("the window \"%s\" did not open", qPrintable(which));
+    return open;
+}
+
 // A widget of a window by a short description: "window", "text:T" (the
 // button showing T), "object:N" (object name N) or "class:C:i" (the i-th
 // widget of class C, in the order they were made).
@@ -372,10 +389,8 @@ void TestAccessibility::controls()
     QFETCH(QString, description);
     QFETCH(QString, label);
 
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* shown = open_window(launcher, window);
+    const OpenWindow open = opened(window);
+    QWidget* shown = open.window;
     QVERIFY(shown);
     QWidget* widget = locate(shown, where);
     QVERIFY2(widget, qPrintable("no widget " + where));
@@ -399,10 +414,8 @@ void TestAccessibility::every_reachable_control_is_named_data()
 void TestAccessibility::every_reachable_control_is_named()
 {
     QFETCH(QString, window);
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* shown = open_window(launcher, window);
+    const OpenWindow open = opened(window);
+    QWidget* shown = open.window;
     QVERIFY(shown);
     int checked = 0;
     std::vector<QAccessibleInterface*> pending{accessible(shown)};
@@ -481,10 +494,8 @@ void TestAccessibility::results_are_heard()
     QFETCH(QString, on);
     QFETCH(QString, heard);
 
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* shown = open_window(launcher, window);
+    const OpenWindow open = opened(window);
+    QWidget* shown = open.window;
     QVERIFY(shown);
     const QByteArray output = capture_stdout([&] {
         for (const QString& step : steps) {
@@ -504,10 +515,8 @@ void TestAccessibility::results_are_heard()
 
 void TestAccessibility::lottery_draw_is_heard_in_draw_order()
 {
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* window = open_window(launcher, "lottery");
+    const OpenWindow open = opened("lottery");
+    QWidget* window = open.window;
     QVERIFY(window);
     for (int round = 0; round < 2; ++round) {
         heard.clear();
@@ -544,10 +553,8 @@ void TestAccessibility::lottery_draw_is_heard_in_draw_order()
 // its own description back, unheard, once the focus moves on.
 void TestAccessibility::announcement_gives_the_description_back_when_focus_moves()
 {
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* window = open_window(launcher, "plotter");
+    const OpenWindow open = opened("plotter");
+    QWidget* window = open.window;
     QVERIFY(window);
     QVERIFY(tab_to("Data Values (comma-separated):"));
     QTest::keyClicks(QApplication::focusWidget(), "1,2");
@@ -671,10 +678,8 @@ void TestAccessibility::tab_order()
     QFETCH(QString, window);
     QFETCH(QStringList, order);
 
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* shown = open_window(launcher, window);
+    const OpenWindow open = opened(window);
+    QWidget* shown = open.window;
     QVERIFY(shown);
     QVERIFY(QApplication::focusWidget());
     // Something in every text field, typed by the user.
@@ -721,10 +726,8 @@ void TestAccessibility::tab_order()
 
 void TestAccessibility::comment_takes_a_pasted_tab()
 {
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* window = open_window(launcher, "form");
+    const OpenWindow open = opened("form");
+    QWidget* window = open.window;
     QVERIFY(window);
     QVERIFY(tab_to("Comment"));
     auto* comment = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
@@ -777,10 +780,8 @@ void TestAccessibility::focus_mark_contrast()
     QFETCH(QString, window);
     QFETCH(QString, where);
 
-    const auto shown_launcher = shown<Launcher>();
-    QVERIFY(shown_launcher);
-    Launcher& launcher = *shown_launcher;
-    QWidget* shown = open_window(launcher, window);
+    const OpenWindow open = opened(window);
+    QWidget* shown = open.window;
     QVERIFY(shown);
     QWidget* control = nullptr;
     if (where == "drawn") {

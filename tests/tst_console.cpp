@@ -6,6 +6,7 @@
 #include "console.h"
 #include "lottery.h"
 #include "mainwindow.h"
+#include "support.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -29,8 +30,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -154,37 +153,6 @@ std::vector<std::vector<int>> picks_in(const QByteArray& text)
         all.push_back(picks);
     }
     return all;
-}
-
-// Asks a window of any client to close, as a window manager's close button
-// does: WM_DELETE_WINDOW sent through the X server.
-bool request_close(xcb_window_t window)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    auto atom = [connection](const char* name) {
-        auto cookie =
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-    return true;
 }
 
 // The id of the visible window with exactly this title, or 0.
@@ -532,7 +500,7 @@ void TestConsole::program_with_unread_fifo_stays_responsive()
     // The clicks queue up behind each draw's tone; the close request comes
     // after them all.
     QVERIFY(click_window(board, generate_point, clicks));
-    QVERIFY(request_close(board));
+    QVERIFY(press_close_button(board));
     // Generous: a stuck program never closes it, however long one waits,
     // while a loaded machine may take twice the tones' time to get through.
     QDeadlineTimer deadline(3 * clicks * generate_tone_ms + 30000);

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -40,7 +39,7 @@ struct Plotter {
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("plotter window not shown");
         tool.data_values_entry->setText("3 , 4.5,-2");
-        written_to(STDOUT_FILENO, [&] { QTest::mouseClick(tool.plot_button, Qt::LeftButton); });
+        capture_fd(STDOUT_FILENO, [&] { QTest::mouseClick(tool.plot_button, Qt::LeftButton); });
     }
 };
 
@@ -111,8 +110,8 @@ struct Outcome {
 
 void save_through(QPushButton* button, bool full, Outcome& outcome)
 {
-    outcome.err = written_to(STDERR_FILENO, [&] {
-        outcome.out = written_to(STDOUT_FILENO, [&] {
+    outcome.err = capture_fd(STDERR_FILENO, [&] {
+        outcome.out = capture_fd(STDOUT_FILENO, [&] {
             std::optional<FileSizeLimit> limit;
             if (full)
                 limit.emplace(full_limit);
@@ -121,16 +120,6 @@ void save_through(QPushButton* button, bool full, Outcome& outcome)
             outcome.dialogs.run([&] { QTest::mouseClick(button, Qt::LeftButton); });
         });
     });
-}
-
-// The MediaBox of a one-page PDF, in points.
-QSizeF pdf_page_size(const QByteArray& pdf)
-{
-    static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    const QRegularExpressionMatch match = box.match(QString::fromLatin1(pdf));
-    if (!match.hasMatch())
-        return {};
-    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
 }
 
 } // namespace

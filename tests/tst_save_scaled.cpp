@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -20,15 +19,6 @@
 namespace {
 
 constexpr int scale = 2;
-
-QSizeF pdf_page_size(const QByteArray& pdf)
-{
-    static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    const QRegularExpressionMatch match = box.match(QString::fromLatin1(pdf));
-    if (!match.hasMatch())
-        return {};
-    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
-}
 
 } // namespace
 
@@ -72,10 +62,10 @@ void TestSaveScaled::plotter_file()
     QCOMPARE(tool.canvas_widget->size(), QSize(figure_width, figure_height));
     QCOMPARE(tool.canvas_widget->devicePixelRatioF(), qreal(scale));
     tool.data_values_entry->setText("3 , 4.5,-2");
-    written_to(STDOUT_FILENO, [&] { QTest::mouseClick(tool.plot_button, Qt::LeftButton); });
+    capture_fd(STDOUT_FILENO, [&] { QTest::mouseClick(tool.plot_button, Qt::LeftButton); });
 
     SaveDialogs dialogs(path);
-    QByteArray errors = written_to(STDERR_FILENO, [&] {
+    QByteArray errors = capture_fd(STDERR_FILENO, [&] {
         dialogs.run([&] { QTest::mouseClick(tool.save_button, Qt::LeftButton); });
     });
     QCOMPARE(errors, QByteArray());

@@ -306,6 +306,13 @@ class ScreenReader(unittest.TestCase):
         return pump_until(lambda: self.program.frame(title), 20,
                           f"the window \"{title}\" after pressing \"{button}\"")
 
+    def press_and_hear(self, accessible, pattern):
+        """Presses a control and waits for the announcement matching
+        `pattern`; only what is spoken after the press counts."""
+        self.listener.forget()
+        press(accessible)
+        return self.listener.wait_for(pattern)
+
     def check_tree(self, window):
         tree = tree_text(window)
         print(f"\n--- accessible tree of \"{window.name}\" ---\n{tree}", flush=True)
@@ -345,9 +352,7 @@ class ScreenReader(unittest.TestCase):
             press(find(window, key, "push button"))
         equals = find(window, "equals", "push button")
         focus(equals)
-        self.listener.forget()
-        press(equals)
-        self.listener.wait_for(r"Result: 12")
+        self.press_and_hear(equals, r"Result: 12")
         display = find(window, "Expression", "text").queryText()
         self.assertEqual(display.getText(0, -1), "12")
 
@@ -356,9 +361,8 @@ class ScreenReader(unittest.TestCase):
         self.check_tree(window)
         generate = find(window, "Generate", "push button")
         focus(generate)
-        self.listener.forget()
-        press(generate)
-        spoken = self.listener.wait_for(r"Drawn: (\d+), (\d+), (\d+), (\d+), (\d+), (\d+)")
+        spoken = self.press_and_hear(generate,
+                                     r"Drawn: (\d+), (\d+), (\d+), (\d+), (\d+), (\d+)")
         picks = pump_until(lambda: re.search(r"^Picks = \[(.*)\]$", self.program.written(), re.M),
                            10, "the Picks line on standard output")
         self.assertEqual(list(spoken.groups()), picks.group(1).split(", "))
@@ -368,9 +372,7 @@ class ScreenReader(unittest.TestCase):
 
         clear = find(window, "Clear the board", "push button")
         focus(clear)
-        self.listener.forget()
-        press(clear)
-        self.listener.wait_for(r"The board is empty")
+        self.press_and_hear(clear, r"The board is empty")
         self.assertFalse([a.name for a in walk(window) if a.description == "drawn"])
 
     def test_form_speaks_the_message_line(self):
@@ -389,14 +391,10 @@ class ScreenReader(unittest.TestCase):
         email.queryEditableText().setTextContents("not an address")
         submit = find(window, "Submit", "push button")
         focus(submit)
-        self.listener.forget()
-        press(submit)
-        self.listener.wait_for(r"Invalid email address\. Please enter a valid email\.")
+        self.press_and_hear(submit, r"Invalid email address\. Please enter a valid email\.")
 
         email.queryEditableText().setTextContents("ann@example.org")
-        self.listener.forget()
-        press(submit)
-        self.listener.wait_for(r"The record was sent")
+        self.press_and_hear(submit, r"The record was sent")
         self.assertIn("Email:  ann@example.org\n", self.program.written())
 
     def test_plotter_speaks_the_chart(self):
@@ -408,10 +406,8 @@ class ScreenReader(unittest.TestCase):
         entry.queryEditableText().setTextContents("3 , 4.5,-2")
         plot = find(window, "Plot Graph", "push button")
         focus(plot)
-        self.listener.forget()
-        press(plot)
-        self.listener.wait_for(
-            r"Bar graph: 3 bars, at categories 1 to 3, heights from -2\.0 to 4\.5")
+        self.press_and_hear(
+            plot, r"Bar graph: 3 bars, at categories 1 to 3, heights from -2\.0 to 4\.5")
         self.assertEqual(chart.description, "3 bars, at categories 1 to 3, heights from -2.0 to 4.5")
 
     def test_paint_tree(self):
