@@ -319,6 +319,7 @@ std::string cause_of(int error)
     case ECONNREFUSED:
     case ECONNRESET:
     case ENOTCONN:
+    case EHOSTDOWN: // PipeWire's ALSA plugin, when no PipeWire runs
         return "the sound server is not running";
     case EBUSY:
         return "the sound device is busy";
