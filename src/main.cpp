@@ -59,9 +59,9 @@ int main(int argc, char* argv[])
     root->show();
     close_on_termination_request(root);
     QApplication::exec();
-    // Every window is gone. Qt 6.4's Wayland
-    // connection can wait forever for its event thread while it shuts down,
-    // so on Wayland the process ends here, without that teardown.
+    // Every window is gone. Qt 6.4's Wayland connection can wait forever for
+    // its event thread while it shuts down, so on Wayland the process ends
+    // here, without that teardown.
     if (QGuiApplication::platformName().startsWith("wayland")) {
         console_drain(console_exit_wait); // _Exit runs no atexit handlers
         std::fflush(nullptr);

@@ -4,12 +4,22 @@
 // The close request that a window manager's close button sends, for tests
 // that need it on a display with no window manager.
 
-#include "x11atom.h"
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+// The X11 atom with this name on `connection`, made if the server has none
+// yet; XCB_ATOM_NONE if the server does not answer.
+inline xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
 
 // Sends `window` the WM_DELETE_WINDOW message of the X11 protocol
 // (WM_PROTOCOLS) through the X server on `connection`, and waits until the

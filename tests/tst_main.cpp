@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, started as a user or a desktop starts it: its answers on
 // a console with no display, its start on each Qt platform and its clean end.
+#include "close_request.h"
 #include "mainwindow.h"
 #include "program_support.h"
 
@@ -55,17 +56,12 @@ QByteArray x11_property(xcb_window_t window, const char* name, xcb_atom_t type)
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
-            nullptr),
-        &std::free);
-    if (!atom)
+    const xcb_atom_t atom = intern_atom(connection, name);
+    if (atom == XCB_ATOM_NONE)
         return {};
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, atom->atom, type, 0, 1 << 22),
-            nullptr),
+            connection, xcb_get_property(connection, 0, window, atom, type, 0, 1 << 22), nullptr),
         &std::free);
     if (!reply)
         return {};
