@@ -682,4 +682,28 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
     return {};
 }
 
+// save_drawing, then the file read back and checked: the canvas with both
+// strokes, at `scale` device pixels per logical pixel. Gives the image read
+// and what went wrong, or nothing.
+struct SavedDrawing {
+    QImage image;
+    QString problem;
+};
+inline SavedDrawing save_and_check_drawing(const Desk& desk, const Layout& layout, Program& program,
+                                           const QString& typed, const QString& saved, qreal scale)
+{
+    SavedDrawing result;
+    result.problem = save_drawing(desk, layout, program, typed, saved);
+    if (!result.problem.isEmpty())
+        return result;
+    result.image = QImage(saved);
+    if (result.image.isNull())
+        result.problem = "no image file";
+    else
+        result.problem =
+            check_drawing(result.image, layout.canvas_requested, layout.canvas_inset, scale)
+                .problem;
+    return result;
+}
+
 } // namespace desktop

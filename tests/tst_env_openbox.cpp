@@ -212,13 +212,8 @@ void TestOpenbox::paint_save_is_clean()
     const QString typed = folder.filePath(name);
     const QString path = typed.endsWith(".png") ? typed : typed + ".png";
     // The dialog adds the extension, and the console line shows it.
-    const QString problem = save_drawing(d.desk, layout, d.program, typed, path);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QImage image(path);
-    QVERIFY2(!image.isNull(), "no image file");
-    const DrawingCheck check =
-        check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1);
-    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
+    const SavedDrawing saved = save_and_check_drawing(d.desk, layout, d.program, typed, path, 1);
+    QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
 }
 
 QTEST_MAIN(TestOpenbox)

@@ -102,15 +102,12 @@ void TestScaled::saved_drawing()
     QVERIFY2(d.start(&error, wayland, factor), qPrintable(error));
     QTemporaryDir folder;
     const QString path = folder.filePath("scaled.png");
-    const QString problem = save_drawing(d.desk, layout, d.program, path, path);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QImage image(path);
-    QVERIFY2(!image.isNull(), "no image file");
+    const SavedDrawing saved =
+        save_and_check_drawing(d.desk, layout, d.program, path, path, d.desk.scale);
+    const QImage& image = saved.image;
     qInfo("saved drawing: %d x %d at %s dots per metre", image.width(), image.height(),
           qPrintable(QString::number(image.dotsPerMeterX())));
-    const DrawingCheck check =
-        check_drawing(image, layout.canvas_requested, layout.canvas_inset, d.desk.scale);
-    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
+    QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
     // The file says how large it is meant to be shown: 96 logical pixels an inch.
     QCOMPARE(image.dotsPerMeterX(), qRound(96 / 0.0254 * d.desk.scale));
     QCOMPARE(image.dotsPerMeterY(), image.dotsPerMeterX());

@@ -178,14 +178,9 @@ void TestWeston::paint_save_through_the_dialog()
     QVERIFY2(d.start(&error), qPrintable(error));
     QTemporaryDir folder;
     const QString path = folder.filePath("wayland drawing.png");
-    const QString problem = save_drawing(d.desk, layout, d.program, path, path);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QImage image(path);
-    QVERIFY2(!image.isNull(), "no image file");
-    const DrawingCheck check =
-        check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1);
-    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
-    QCOMPARE(image.dotsPerMeterX(), 3780);
+    const SavedDrawing saved = save_and_check_drawing(d.desk, layout, d.program, path, path, 1);
+    QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
+    QCOMPARE(saved.image.dotsPerMeterX(), 3780);
 }
 
 QTEST_MAIN(TestWeston)

@@ -65,13 +65,8 @@ void TestXwayland::paint_save_gives_the_drawing()
 
     QTemporaryDir folder;
     const QString path = folder.filePath("xwayland.png");
-    const QString problem = save_drawing(desk, layout, program, path, path);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QImage image(path);
-    QVERIFY2(!image.isNull(), "no image file");
-    const DrawingCheck check =
-        check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1);
-    QVERIFY2(check.problem.isEmpty(), qPrintable(check.problem));
+    const SavedDrawing saved = save_and_check_drawing(desk, layout, program, path, path, 1);
+    QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
 }
 
 QTEST_MAIN(TestXwayland)
