@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -147,7 +148,6 @@ QImage rendered(QWidget* widget, QSize size)
 // resolution: a logical pixel is 1/96 inch.
 QImage capture(QWidget* widget, QPoint origin, QSize size)
 {
-    const QImage drawn = rendered(widget, size);
     QImage image;
     if (screen_readable()) {
         QScreen* screen = QGuiApplication::screenAt(origin);
@@ -161,8 +161,13 @@ QImage capture(QWidget* widget, QPoint origin, QSize size)
                 image = shot.toImage();
         }
     }
-    if (image.isNull() || (one_colour(image) && !one_colour(drawn)))
-        image = drawn;
+    // Rendered only where the read is in doubt: a flat read is kept when the
+    // widget draws nothing more either (an empty canvas on a flat ring).
+    if (image.isNull() || one_colour(image)) {
+        QImage drawn = rendered(widget, size);
+        if (image.isNull() || !one_colour(drawn))
+            image = std::move(drawn);
+    }
     constexpr double logical_dots_per_metre = 96 / 0.0254;
     const int dots_per_metre = qRound(logical_dots_per_metre * widget->devicePixelRatioF());
     image.setDotsPerMeterX(dots_per_metre);
