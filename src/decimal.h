@@ -33,6 +33,23 @@ inline std::optional<std::size_t> skip_mantissa(std::string_view text, std::size
     return end;
 }
 
+// The end of the exponent that may begin at `at`: one of `letters`, an
+// optional sign and one or more digits; `at` itself when none begins there,
+// and nothing when one begins but has no digits.
+inline std::optional<std::size_t> skip_exponent(std::string_view text, std::size_t at,
+                                                std::string_view letters)
+{
+    if (at >= text.size() || letters.find(text[at]) == std::string_view::npos)
+        return at;
+    std::size_t digits = at + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    const std::size_t end = skip_digits(text, digits);
+    if (end == digits)
+        return std::nullopt;
+    return end;
+}
+
 // The double nearest to a decimal number, ties to even, independent of the
 // process locale. A value too large for a finite double gives an infinity of
 // its sign, one too small for any non-zero double a zero of its sign; every

@@ -49,21 +49,6 @@ struct Token {
     std::uint32_t length = 0;
 };
 
-// The end of the exponent that begins at `at` ("e", an optional sign, one or
-// more digits), or `at` itself when there is no complete one there: an
-// incomplete exponent does not belong to the number, and its "e" is then a
-// character at which no token can begin.
-std::size_t skip_exponent(std::string_view text, std::size_t at)
-{
-    if (at >= text.size() || text[at] != 'e')
-        return at;
-    std::size_t digits = at + 1;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
-        ++digits;
-    const std::size_t end = skip_digits(text, digits);
-    return end > digits ? end : at;
-}
-
 // An integer literal of two or more digits that begins with 0 and holds
 // another digit (08, 012); zeros alone, as in 00, are fine.
 bool has_leading_zero(std::string_view digits)
@@ -80,7 +65,9 @@ std::optional<Token> number_token(std::string_view text, std::size_t begin)
     const std::optional<std::size_t> mantissa_end = skip_mantissa(text, begin);
     if (!mantissa_end)
         return std::nullopt; // a point alone
-    const std::size_t end = skip_exponent(text, *mantissa_end);
+    // An incomplete exponent does not belong to the number: its "e" is then a
+    // character at which no token can begin.
+    const std::size_t end = skip_exponent(text, *mantissa_end, "e").value_or(*mantissa_end);
     if (end > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt; // a text of over four gigabytes
     const std::string_view number = text.substr(begin, end - begin);

@@ -327,22 +327,6 @@ std::string_view trim_blanks(std::string_view piece)
     return piece;
 }
 
-// The end of the exponent that may begin at `at`: "e" or "E", an optional
-// sign and one or more digits; `at` itself when there is no exponent, and
-// nothing when one begins but has no digits.
-std::optional<std::size_t> skip_exponent(std::string_view text, std::size_t at)
-{
-    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E'))
-        return at;
-    std::size_t digits = at + 1;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
-        ++digits;
-    const std::size_t end = skip_digits(text, digits);
-    if (end == digits)
-        return std::nullopt;
-    return end;
-}
-
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
@@ -358,7 +342,7 @@ std::optional<double> read_number(std::string_view piece)
     const std::optional<std::size_t> mantissa_end = skip_mantissa(number, at);
     if (!mantissa_end)
         return std::nullopt;
-    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end);
+    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end, "eE");
     if (!end || *end != number.size())
         return std::nullopt;
     return decimal_to_double(number);
