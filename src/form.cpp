@@ -69,9 +69,9 @@ QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
 }
 
 // Where the text of a widget ends (the first column past it), in its
-// parent's coordinates: a label
-// centres its text in its width, a radio or check button shows it after
-// its indicator and padding; any other widget counts as text to its edge.
+// parent's coordinates: a label centres its text in its width, a radio or
+// check button shows it after its indicator and padding; any other widget
+// counts as text to its edge.
 int end_of_text(const QWidget* left)
 {
     if (const auto* label = qobject_cast<const QLabel*>(left))
@@ -96,13 +96,16 @@ void place_beside(const QWidget* left, QWidget* widget, int x, int y)
     widget->move(std::max(x, end_of_text(left)), y);
 }
 
-QLineEdit* add_line_edit(QWidget* root, const QWidget* label, const char* object_name, int x, int y)
+// A text field beside its label, which is its buddy: that names the field for
+// a screen reader (the labels carry no "&", so no mnemonic comes with it).
+QLineEdit* add_line_edit(QWidget* root, QLabel* label, const char* object_name, int x, int y)
 {
     auto* field = new QLineEdit(root);
     field->setObjectName(object_name);
     fit_text_field(field, field_characters);
     field->setFixedHeight(field->sizeHint().height());
     place_beside(label, field, x, y);
+    label->setBuddy(field);
     return field;
 }
 
@@ -160,19 +163,9 @@ void RegistrationForm::create_widgets()
 {
     add_label(root, "Registration form", 90, 60, 20);
 
-    // Each field's label is its buddy, which names it for a screen reader;
-    // the labels carry no "&", so no mnemonic or shortcut comes with it.
-    QLabel* name_label = add_label(root, "Full Name", 80, 130, 10);
-    name = add_line_edit(root, name_label, "name", 240, 130);
-    name_label->setBuddy(name);
-
-    QLabel* email_label = add_label(root, "Email", 68, 180, 10);
-    email = add_line_edit(root, email_label, "email", 240, 180);
-    email_label->setBuddy(email);
-
-    QLabel* mobile_label = add_label(root, "Mobile Number", 68, 230, 10);
-    mobile = add_line_edit(root, mobile_label, "mobile", 240, 230);
-    mobile_label->setBuddy(mobile);
+    name = add_line_edit(root, add_label(root, "Full Name", 80, 130, 10), "name", 240, 130);
+    email = add_line_edit(root, add_label(root, "Email", 68, 180, 10), "email", 240, 180);
+    mobile = add_line_edit(root, add_label(root, "Mobile Number", 68, 230, 10), "mobile", 240, 230);
 
     QLabel* comment_label = add_label(root, "Comment", 68, 280, 10);
     comment = new QPlainTextEdit(root);
