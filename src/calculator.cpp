@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -143,7 +144,10 @@ void CalculatorGUI::clear_last()
 
 void CalculatorGUI::equal_press()
 {
-    const std::optional<Number> outcome = evaluate_expression(expression().toStdString());
+    // The display's own UTF-16 text, without a converted copy of it.
+    const QString text = expression();
+    const std::optional<Number> outcome =
+        evaluate_expression(std::u16string_view(QStringView(text).utf16(), text.size()));
     set_expression(QString::fromStdString(outcome_text(outcome)));
     announce(root, spoken_result(expression()));
 }

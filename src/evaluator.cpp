@@ -7,10 +7,12 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,54 @@
 // grammar level), and only then is the program computed on a value stack.
 // A text that fails in the first two steps therefore costs no arithmetic,
 // and computing needs no recursion whatever the nesting.
+//
+// A text may be megabytes long, so the evaluation keeps little per
+// character: the parser asks for one token at a time, and the program is one
+// byte per operation. A literal's digits stay in the text: postfix keeps the
+// operands in the order in which they are written, so the machine finds each
+// literal by reading on from the previous one. Integers are computed in a
+// machine word until a result would overflow it; only then does GMP take
+// over. Running out of memory anywhere is a failure like any other.
 
 namespace {
 
 using namespace evaluator_bounds;
 namespace cost = evaluator_cost;
+
+// ---------------------------------------------------------------- memory
+
+// GMP ends the process when an allocation fails. These allocate alike but
+// throw std::bad_alloc instead, which evaluate_expression turns into a
+// failure. They use malloc, realloc and free, as GMP's own functions do, so
+// integers made before they were installed stay valid. GMP keeps each
+// integer whole when an allocation fails (it reallocates before it releases
+// anything); the scratch space of the interrupted operation is lost.
+void* gmp_allocate(std::size_t size)
+{
+    void* block = std::malloc(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t size)
+{
+    void* moved = std::realloc(block, size);
+    if (moved == nullptr)
+        throw std::bad_alloc();
+    return moved;
+}
+
+void gmp_release(void* block, std::size_t /*size*/) { std::free(block); }
+
+void report_gmp_allocation_failures()
+{
+    static const bool installed = [] {
+        mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_release);
+        return true;
+    }();
+    (void)installed;
+}
 
 // ---------------------------------------------------------------- tokens
 
@@ -39,15 +84,11 @@ enum class TokenKind : std::uint8_t {
     open,      // (
     close,     // )
     sqrt,      // math.sqrt
-    end        // after the last token
+    end,       // after the last token
+    invalid    // a character at which no token can begin, or 08
 };
 
-// Kept small: a text of a million characters makes up to a million tokens.
-struct Token {
-    TokenKind kind;
-    std::uint32_t begin = 0; // the characters of a number
-    std::uint32_t length = 0;
-};
+constexpr std::string_view sqrt_name = "math.sqrt";
 
 // An integer literal of two or more digits that begins with 0 and holds
 // another digit (08, 012); zeros alone, as in 00, are fine.
@@ -57,93 +98,119 @@ bool has_leading_zero(std::string_view digits)
            digits.find_first_not_of('0') != std::string_view::npos;
 }
 
-// The number token that begins at `begin` with a digit or a point: a
-// mantissa, then optionally a complete exponent. With a point or an exponent
-// it is a real literal, otherwise an integer literal.
-std::optional<Token> number_token(std::string_view text, std::size_t begin)
+struct NumberScan {
+    std::size_t end; // where the number began when there is none
+    bool real;       // with a point or an exponent
+};
+
+// The rest of scan_number, for a number with a point or an "e" after its
+// first digits, or none.
+NumberScan scan_fraction_and_exponent(std::string_view text, std::size_t begin,
+                                      std::size_t digits_end)
 {
     const std::optional<std::size_t> mantissa_end = skip_mantissa(text, begin);
     if (!mantissa_end)
-        return std::nullopt; // a point alone
-    // An incomplete exponent does not belong to the number: its "e" is then a
-    // character at which no token can begin.
+        return {begin, false};
     const std::size_t end = skip_exponent(text, *mantissa_end, "e").value_or(*mantissa_end);
-    if (end > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt; // a text of over four gigabytes
-    const std::string_view number = text.substr(begin, end - begin);
-    const bool is_real = number.find_first_of(".e") != std::string_view::npos;
-    if (!is_real && has_leading_zero(number))
-        return std::nullopt;
-    return Token{is_real ? TokenKind::real : TokenKind::integer, static_cast<std::uint32_t>(begin),
-                 static_cast<std::uint32_t>(end - begin)};
+    return {end, end != digits_end};
 }
 
-struct Symbol {
-    TokenKind kind;
-    std::size_t length;
-};
-
-// The operator, parenthesis or function name at the start of `rest`, the
-// longest that fits; nothing when no token can begin there.
-std::optional<Symbol> symbol_token(std::string_view rest)
+// The number that begins at `begin` with a digit or a point: a mantissa,
+// then optionally an exponent. An incomplete exponent does not belong to the
+// number (its "e" is then a character at which no token can begin). A point
+// alone is no number.
+inline NumberScan scan_number(std::string_view text, std::size_t begin)
 {
-    static constexpr std::string_view sqrt_name = "math.sqrt";
-    const bool doubled = rest.size() > 1 && rest[1] == rest[0];
-    switch (rest[0]) {
-    case '+':
-        return Symbol{TokenKind::plus, 1};
-    case '-':
-        return Symbol{TokenKind::minus, 1};
-    case '(':
-        return Symbol{TokenKind::open, 1};
-    case ')':
-        return Symbol{TokenKind::close, 1};
-    case '*':
-        return doubled ? Symbol{TokenKind::power, 2} : Symbol{TokenKind::times, 1};
-    case '/':
-        return doubled ? Symbol{TokenKind::floor_div, 2} : Symbol{TokenKind::divide, 1};
-    default:
-        if (rest.starts_with(sqrt_name))
-            return Symbol{TokenKind::sqrt, sqrt_name.size()};
-        return std::nullopt;
-    }
+    const std::size_t digits_end = skip_digits(text, begin);
+    // Most numbers are digits alone, ended by the end of the text or by a
+    // character other than a point or an "e".
+    if (digits_end > begin &&
+        (digits_end == text.size() || (text[digits_end] != '.' && text[digits_end] != 'e')))
+        return {digits_end, false};
+    return scan_fraction_and_exponent(text, begin, digits_end);
 }
 
-// Cuts the text into tokens, always taking the longest token that fits.
-// Fails at a character where no token can begin, and on an integer literal
-// with a leading zero.
-std::optional<std::vector<Token>> tokenize(std::string_view text)
-{
-    std::vector<Token> tokens;
-    tokens.reserve(text.size() + 1);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == ' ' || c == '\t') {
-            ++at;
-        } else if (is_digit(c) || c == '.') {
-            const std::optional<Token> number = number_token(text, at);
-            if (!number)
-                return std::nullopt;
-            tokens.push_back(*number);
-            at += number->length;
-        } else {
-            const std::optional<Symbol> symbol = symbol_token(text.substr(at));
-            if (!symbol)
-                return std::nullopt;
-            tokens.push_back({symbol->kind, {}});
-            at += symbol->length;
+// Cuts the text into tokens one at a time, always taking the longest token
+// that fits: ** is power, not two multiplications, and // floor division.
+// Spaces and tabs only separate tokens.
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : text(text) {}
+
+    TokenKind next()
+    {
+        for (;; ++at) {
+            if (at == text.size())
+                return TokenKind::end;
+            switch (text[at]) {
+            case ' ':
+            case '\t':
+                continue;
+            case '+':
+                return single(TokenKind::plus);
+            case '-':
+                return single(TokenKind::minus);
+            case '(':
+                return single(TokenKind::open);
+            case ')':
+                return single(TokenKind::close);
+            case '*':
+                return doubled() ? TokenKind::power : single(TokenKind::times);
+            case '/':
+                return doubled() ? TokenKind::floor_div : single(TokenKind::divide);
+            case 'm':
+                if (!text.substr(at).starts_with(sqrt_name))
+                    return TokenKind::invalid;
+                at += sqrt_name.size();
+                return TokenKind::sqrt;
+            default:
+                if (is_digit(text[at]) || text[at] == '.')
+                    return number();
+                return TokenKind::invalid;
+            }
         }
     }
-    tokens.push_back({TokenKind::end, {}});
-    return tokens;
-}
+
+private:
+    TokenKind single(TokenKind kind)
+    {
+        ++at;
+        return kind;
+    }
+
+    // Whether the character at `at` is doubled; if so, both are taken.
+    bool doubled()
+    {
+        if (at + 1 >= text.size() || text[at + 1] != text[at])
+            return false;
+        at += 2;
+        return true;
+    }
+
+    // With a point or an exponent a real literal, otherwise an integer
+    // literal, which must not begin with a zero followed by other digits.
+    TokenKind number()
+    {
+        const std::size_t begin = at;
+        const NumberScan number = scan_number(text, begin);
+        if (number.end == begin)
+            return TokenKind::invalid; // a point alone
+        at = number.end;
+        if (number.real)
+            return TokenKind::real;
+        return has_leading_zero(text.substr(begin, at - begin)) ? TokenKind::invalid
+                                                                : TokenKind::integer;
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+};
 
 // ---------------------------------------------------------------- grammar
 
 enum class OpKind : std::uint8_t {
-    integer,
-    real,
+    integer, // the next literal of the text, an integer
+    real,    // the next literal of the text, a real
     negate,
     add,
     subtract,
@@ -154,34 +221,30 @@ enum class OpKind : std::uint8_t {
     sqrt
 };
 
-struct Op {
-    OpKind kind;
-    std::uint32_t begin = 0; // the literal of integer and real
-    std::uint32_t length = 0;
-};
-
-// Parses the tokens into a postfix program. Each function reads one level of
+// Parses the text into a postfix program. Each function reads one level of
 // the grammar, loosest first; signs, powers and parentheses recurse through
 // `factor`, which counts the nesting and stops at its bound.
 class Parser {
 public:
-    explicit Parser(const std::vector<Token>& tokens) : tokens(tokens)
+    explicit Parser(std::string_view text) : lexer(text)
     {
-        program.reserve(tokens.size());
+        // Every operation comes from a token of at least one character, so
+        // the program never outgrows this.
+        program.reserve(text.size());
+        current = lexer.next();
     }
 
     // expression := sum END
-    bool expression() { return sum() && peek() == TokenKind::end; }
+    bool expression() { return sum() && current == TokenKind::end; }
 
-    std::vector<Op> program;
+    std::vector<OpKind> program;
 
 private:
-    TokenKind peek() const { return tokens[at].kind; }
     bool accept(TokenKind kind)
     {
-        if (peek() != kind)
+        if (current != kind)
             return false;
-        ++at;
+        current = lexer.next();
         return true;
     }
 
@@ -200,7 +263,7 @@ private:
                 return true;
             if (!term())
                 return false;
-            program.push_back({op, {}});
+            program.push_back(op);
         }
     }
 
@@ -221,7 +284,7 @@ private:
                 return true;
             if (!factor())
                 return false;
-            program.push_back({op, {}});
+            program.push_back(op);
         }
     }
 
@@ -236,7 +299,7 @@ private:
             ok = factor(); // a plus sign changes nothing
         } else if (accept(TokenKind::minus)) {
             ok = factor();
-            program.push_back({OpKind::negate, {}});
+            program.push_back(OpKind::negate);
         } else {
             ok = power();
         }
@@ -253,38 +316,58 @@ private:
             return true;
         if (!factor())
             return false;
-        program.push_back({OpKind::power, {}});
+        program.push_back(OpKind::power);
         return true;
     }
 
     // primary := NUMBER | "(" sum ")" | "math.sqrt" "(" sum ")"
     bool primary()
     {
-        const Token& token = tokens[at];
-        switch (token.kind) {
+        switch (current) {
         case TokenKind::integer:
         case TokenKind::real:
-            ++at;
-            program.push_back({token.kind == TokenKind::integer ? OpKind::integer : OpKind::real,
-                               token.begin, token.length});
+            program.push_back(current == TokenKind::integer ? OpKind::integer : OpKind::real);
+            current = lexer.next();
             return true;
         case TokenKind::open:
-            ++at;
+            current = lexer.next();
             return sum() && accept(TokenKind::close);
         case TokenKind::sqrt:
-            ++at;
+            current = lexer.next();
             if (!accept(TokenKind::open) || !sum() || !accept(TokenKind::close))
                 return false;
-            program.push_back({OpKind::sqrt, {}});
+            program.push_back(OpKind::sqrt);
             return true;
         default:
             return false;
         }
     }
 
-    const std::vector<Token>& tokens;
-    std::size_t at = 0;
+    Lexer lexer;
+    TokenKind current;
     int depth = 0;
+};
+
+// The literals of a text that has been parsed, one after the other in the
+// order in which they are written.
+class Literals {
+public:
+    explicit Literals(std::string_view text) : text(text) {}
+
+    std::string_view next()
+    {
+        // Between two literals stand only spaces, tabs, operators,
+        // parentheses and the name math.sqrt, whose point begins no literal.
+        while (at < text.size() && !is_digit(text[at]) && text[at] != '.')
+            at += text[at] == 'm' ? sqrt_name.size() : 1;
+        const std::size_t begin = std::min(at, text.size());
+        at = scan_number(text, begin).end;
+        return text.substr(begin, at - begin);
+    }
+
+private:
+    std::string_view text;
+    std::size_t at = 0;
 };
 
 // ---------------------------------------------------------------- numbers
@@ -319,9 +402,11 @@ class DoubleRounding {
 public:
     DoubleRounding() : old_emin(mpfr_get_emin()), old_emax(mpfr_get_emax())
     {
+        // First the one step that can run out of memory, so that a failure
+        // leaves the exponent range as it was.
+        mpfr_init2(value, 53);
         mpfr_set_emin(-1073);
         mpfr_set_emax(1024);
-        mpfr_init2(value, 53);
     }
     ~DoubleRounding()
     {
@@ -396,27 +481,77 @@ std::optional<double> integer_quotient(const Integer& a, const Integer& b)
     return real;
 }
 
+// A number on the machine's stack: an integer in a machine word while it
+// fits one, an integer of GMP, or a real.
+struct Value {
+    enum class Kind : std::uint8_t { small, big, real };
+
+    Kind kind = Kind::small;
+    long small = 0;  // the value when kind is small
+    double real = 0; // the value when kind is real
+    Integer big;     // the value when kind is big
+};
+
+static_assert(std::numeric_limits<long>::digits == 63, "a machine word of 64 bits");
+
+// The machine's stack. A value that is taken off keeps its place, and an
+// integer's memory with it, for the next value put on: most values are
+// small integers, which then cost no allocation at all.
+class ValueStack {
+public:
+    Value& push()
+    {
+        if (count == values.size())
+            values.emplace_back();
+        Value& value = values[count++];
+        value.kind = Value::Kind::small;
+        value.small = 0;
+        return value;
+    }
+    void pop() { --count; }
+    Value& top() { return values[count - 1]; }
+    Value& below_top() { return values[count - 2]; }
+
+private:
+    std::vector<Value> values;
+    std::size_t count = 0;
+};
+
+// Whether both values lie within 2^53 of zero, where a double holds them
+// exactly: their quotient in double arithmetic is then correctly rounded.
+bool exact_in_double(long a, long b)
+{
+    constexpr long limit = 1L << 53;
+    return a >= -limit && a <= limit && b >= -limit && b <= limit;
+}
+
 // Computes a postfix program on a stack of numbers. Every integer operation
-// is charged its estimated cost before it runs, so that no evaluation runs
-// for long; the first failure ends the computation.
+// of GMP is charged its estimated cost before it runs, so that no evaluation
+// runs for long; the first failure ends the computation.
 class Machine {
 public:
-    explicit Machine(std::string_view text) : text(text) {}
+    explicit Machine(std::string_view text) : literals(text) {}
 
-    std::optional<Number> run(const std::vector<Op>& program)
+    std::optional<Number> run(const std::vector<OpKind>& program)
     {
-        for (const Op& op : program)
+        for (const OpKind op : program)
             if (!step(op))
                 return std::nullopt;
+        Value& result = stack.top();
+        switch (result.kind) {
+        case Value::Kind::small:
+            return Number::make_integer(Integer(result.small));
+        case Value::Kind::real:
+            return Number::make_real(result.real);
+        case Value::Kind::big:
+            break;
+        }
         // Writing a large integer's digits costs more than computing it;
         // it is part of the evaluation's cost.
-        const Number& result = stack.back();
-        if (result.is_integer()) {
-            const double size = limbs(result.integer);
-            if (size > 4 && !charge(cost::write_decimal(size)))
-                return std::nullopt;
-        }
-        return std::move(stack.back());
+        const double size = limbs(result.big);
+        if (size > 4 && !charge(cost::write_decimal(size)))
+            return std::nullopt;
+        return Number::make_integer(std::move(result.big));
     }
 
 private:
@@ -426,81 +561,186 @@ private:
         return work <= max_work;
     }
 
-    // Makes the number a real; fails for an integer too large for a double.
-    bool make_real(Number& number)
+    static void make_big(Value& value)
     {
-        if (!number.is_integer())
-            return true;
-        if (!charge(cost::to_real(limbs(number.integer))))
-            return false;
-        const std::optional<double> real = integer_to_real(number.integer);
+        if (value.kind != Value::Kind::small)
+            return;
+        value.big = value.small;
+        value.kind = Value::Kind::big;
+    }
+
+    // An integer of GMP goes back into a machine word when it fits one.
+    static void make_small_if_fits(Value& value)
+    {
+        if (value.kind != Value::Kind::big || !mpz_fits_slong_p(value.big.get_mpz_t()))
+            return;
+        value.small = mpz_get_si(value.big.get_mpz_t());
+        value.kind = Value::Kind::small;
+    }
+
+    static void set_real(Value& value, double real)
+    {
+        value.kind = Value::Kind::real;
+        value.real = real;
+    }
+
+    // The real result, or a failure when there is none.
+    static bool set_real(Value& value, std::optional<double> real)
+    {
         if (!real)
             return false;
-        number = Number::make_real(*real);
+        set_real(value, *real);
         return true;
+    }
+
+    // Makes the number a real; fails for an integer too large for a double.
+    bool make_real(Value& value)
+    {
+        switch (value.kind) {
+        case Value::Kind::real:
+            return true;
+        case Value::Kind::small:
+            // Rounds to nearest, ties to even, as a conversion must.
+            set_real(value, static_cast<double>(value.small));
+            return true;
+        case Value::Kind::big:
+            break;
+        }
+        if (!charge(cost::to_real(limbs(value.big))))
+            return false;
+        return set_real(value, integer_to_real(value.big));
     }
 
     bool integer_literal(std::string_view digits)
     {
-        Integer value;
-        if (digits.size() <= 18) {
-            long small = 0;
-            std::from_chars(digits.data(), digits.data() + digits.size(), small);
-            value = small;
-        } else if (digits.find_first_not_of('0') != std::string_view::npos) {
-            // n digits hold more than (n - 1) * 3.32 bits: a literal that
-            // cannot fit is refused unread.
-            if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
-                return false;
-            const double size =
-                limbs(static_cast<std::size_t>(static_cast<double>(digits.size()) * 3.33));
-            if (!charge(cost::read_decimal(size)))
-                return false;
-            value.set_str(std::string(digits), 10);
-            if (!within_bound(value))
-                return false;
+        Value& value = stack.push();
+        if (digits.size() <= 18) { // below 10^18, within a machine word
+            for (const char digit : digits)
+                value.small = value.small * 10 + (digit - '0');
+            return true;
         }
-        stack.push_back(Number::make_integer(std::move(value)));
-        return true;
+        if (digits.find_first_not_of('0') == std::string_view::npos)
+            return true; // zeros alone
+        // n digits hold more than (n - 1) * 3.32 bits: a literal that cannot
+        // fit is refused unread.
+        if (static_cast<double>(digits.size() - 1) * 3.32 > max_integer_bits)
+            return false;
+        const double size =
+            limbs(static_cast<std::size_t>(static_cast<double>(digits.size()) * 3.33));
+        if (!charge(cost::read_decimal(size)))
+            return false;
+        value.kind = Value::Kind::big;
+        value.big.set_str(std::string(digits), 10);
+        make_small_if_fits(value);
+        return value.kind == Value::Kind::small || within_bound(value.big);
     }
 
-    bool step(const Op& op)
+    static void negate(Value& value)
     {
-        const std::string_view literal = text.substr(op.begin, op.length);
-        switch (op.kind) {
-        case OpKind::integer:
-            return integer_literal(literal);
-        case OpKind::real:
-            stack.push_back(Number::make_real(decimal_to_double(literal)));
-            return true;
-        case OpKind::negate: {
-            Number& x = stack.back();
-            if (x.is_integer())
-                mpz_neg(x.integer.get_mpz_t(), x.integer.get_mpz_t());
-            else
-                x.real = -x.real;
-            return true;
+        switch (value.kind) {
+        case Value::Kind::small:
+            if (value.small != LONG_MIN) {
+                value.small = -value.small;
+                return;
+            }
+            make_big(value);
+            [[fallthrough]];
+        case Value::Kind::big:
+            mpz_neg(value.big.get_mpz_t(), value.big.get_mpz_t());
+            make_small_if_fits(value);
+            return;
+        case Value::Kind::real:
+            value.real = -value.real;
+            return;
         }
+    }
+
+    bool step(OpKind op)
+    {
+        switch (op) {
+        case OpKind::integer:
+            return integer_literal(literals.next());
+        case OpKind::real:
+            set_real(stack.push(), decimal_to_double(literals.next()));
+            return true;
+        case OpKind::negate:
+            negate(stack.top());
+            return true;
         case OpKind::sqrt: {
-            Number& x = stack.back();
+            Value& x = stack.top();
             return make_real(x) && set_real(x, real_sqrt(x.real));
         }
         default:
             break;
         }
-        Number b = std::move(stack.back());
-        stack.pop_back();
-        Number& a = stack.back();
-        if (a.is_integer() && b.is_integer())
-            return integer_operation(op.kind, a.integer, b.integer, a);
-        if (!make_real(a) || !make_real(b))
-            return false;
-        return real_operation(op.kind, a.real, b.real, a);
+        const bool ok = binary_operation(op, stack.below_top(), stack.top());
+        stack.pop();
+        return ok;
+    }
+
+    // a op b; the result replaces a.
+    bool binary_operation(OpKind op, Value& a, Value& b)
+    {
+        if (a.kind == Value::Kind::real || b.kind == Value::Kind::real) {
+            if (!make_real(a) || !make_real(b))
+                return false;
+            return real_operation(op, a.real, b.real, a);
+        }
+        if (a.kind == Value::Kind::small && b.kind == Value::Kind::small)
+            if (const std::optional<bool> done = small_operation(op, a, b.small))
+                return *done;
+        make_big(a);
+        make_big(b);
+        const bool ok = integer_operation(op, a.big, b.big, a);
+        make_small_if_fits(a);
+        return ok;
+    }
+
+    // a op b in machine words, the result replacing a; nothing when the
+    // result would not fit, or the operation is one left to GMP.
+    static std::optional<bool> small_operation(OpKind op, Value& a, long b)
+    {
+        long result = 0;
+        switch (op) {
+        case OpKind::add:
+            if (__builtin_add_overflow(a.small, b, &result))
+                return std::nullopt;
+            break;
+        case OpKind::subtract:
+            if (__builtin_sub_overflow(a.small, b, &result))
+                return std::nullopt;
+            break;
+        case OpKind::multiply:
+            if (__builtin_mul_overflow(a.small, b, &result))
+                return std::nullopt;
+            break;
+        case OpKind::floor_div:
+            if (b == 0)
+                return false;
+            if (a.small == LONG_MIN && b == -1)
+                return std::nullopt;
+            result = a.small / b;
+            if (a.small % b != 0 && (a.small < 0) != (b < 0))
+                --result; // toward minus infinity
+            break;
+        case OpKind::divide:
+            if (b == 0)
+                return false;
+            if (!exact_in_double(a.small, b))
+                return std::nullopt;
+            // 0 / -5 is -0.0, as the division of doubles gives it.
+            set_real(a, static_cast<double>(a.small) / static_cast<double>(b));
+            return true;
+        default:
+            return std::nullopt;
+        }
+        a.small = result;
+        return true;
     }
 
     // a op b for two integers; the result replaces `into`, which holds a.
     // Each operation is charged its cost, then computed.
-    bool integer_operation(OpKind kind, Integer& a, const Integer& b, Number& into)
+    bool integer_operation(OpKind kind, Integer& a, const Integer& b, Value& into)
     {
         mpz_ptr out = a.get_mpz_t();
         mpz_srcptr in = b.get_mpz_t();
@@ -541,20 +781,13 @@ private:
         }
     }
 
-    // The real result, or a failure when there is none.
-    static bool set_real(Number& into, std::optional<double> real)
-    {
-        if (!real)
-            return false;
-        into = Number::make_real(*real);
-        return true;
-    }
-
-    bool integer_power(Integer& a, const Integer& b, Number& into)
+    bool integer_power(Integer& a, const Integer& b, Value& into)
     {
         if (sgn(b) < 0) {
             // A negative exponent makes both operands reals.
-            Number exponent = Number::make_integer(b);
+            Value exponent;
+            exponent.kind = Value::Kind::big;
+            exponent.big = b;
             if (!make_real(into) || !make_real(exponent))
                 return false;
             return set_real(into, real_power(into.real, exponent.real));
@@ -592,7 +825,7 @@ private:
     }
 
     // a op b for two reals; the result replaces `into`.
-    static bool real_operation(OpKind kind, double a, double b, Number& into)
+    static bool real_operation(OpKind kind, double a, double b, Value& into)
     {
         double result = 0;
         switch (kind) {
@@ -620,12 +853,12 @@ private:
         default:
             return false;
         }
-        into.real = result;
+        set_real(into, result);
         return true;
     }
 
-    std::string_view text;
-    std::vector<Number> stack;
+    Literals literals;
+    ValueStack stack;
     double work = 0;
 };
 
@@ -633,19 +866,42 @@ private:
 
 std::optional<Number> evaluate_expression(std::string_view text)
 {
-    const std::optional<std::vector<Token>> tokens = tokenize(text);
-    if (!tokens)
+    report_gmp_allocation_failures();
+    try {
+        Parser parser(text);
+        if (!parser.expression())
+            return std::nullopt;
+        Machine machine(text);
+        return machine.run(parser.program);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt; // out of memory, wherever it happened
+    }
+}
+
+std::optional<Number> evaluate_expression(std::u16string_view text)
+{
+    try {
+        // Tokens are made of ASCII characters only. Every other code unit
+        // becomes a byte at which no token can begin, so the outcome is that
+        // of the text itself, and the copy is no longer than the text.
+        std::string narrow(text.size(), '\0');
+        std::transform(text.begin(), text.end(), narrow.begin(),
+                       [](char16_t c) { return c < 0x80 ? static_cast<char>(c) : '\x80'; });
+        return evaluate_expression(std::string_view(narrow));
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
-    Parser parser(*tokens);
-    if (!parser.expression())
-        return std::nullopt;
-    Machine machine(text);
-    return machine.run(parser.program);
+    }
 }
 
 std::string outcome_text(const std::optional<Number>& outcome)
 {
+    constexpr const char* error = " error "; // too short to need memory of its own
     if (!outcome)
-        return " error ";
-    return outcome->is_integer() ? integer_text(outcome->integer) : real_text(outcome->real);
+        return error;
+    report_gmp_allocation_failures();
+    try {
+        return outcome->is_integer() ? integer_text(outcome->integer) : real_text(outcome->real);
+    } catch (const std::bad_alloc&) {
+        return error;
+    }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // A number of the calculator: an exact integer of unlimited size or an
@@ -93,10 +94,15 @@ inline double write_decimal(double limbs) { return limbs * (2 + 64 * std::log2(l
 // Reads and computes an expression of the calculator's language: integer
 // and real numbers, + - * / // **, math.sqrt(...), parentheses, spaces and
 // tabs. Returns the number, or nothing when the text is not an expression or
-// its computation fails (division by zero, a result out of range, a bound).
-// Independent of the process locale; keeps no state.
+// its computation fails (division by zero, a result out of range, a bound,
+// memory running out). Independent of the process locale; keeps no state.
+// Holds about one byte per character of the text beside the text itself.
 std::optional<Number> evaluate_expression(std::string_view text);
+// The same for a text of UTF-16 code units, as a display holds it, without
+// the copies of a conversion to UTF-8: any character outside ASCII is one at
+// which no token can begin.
+std::optional<Number> evaluate_expression(std::u16string_view text);
 
 // The display text of an evaluation's outcome: the integer or real text of
-// the number, or " error ".
+// the number, or " error " (also when memory runs out while writing it).
 std::string outcome_text(const std::optional<Number>& outcome);

@@ -239,6 +239,10 @@ void TestEvaluator::outcome_data()
     row("equals sign", "1+1=", error);
     row("decimal comma", "1,5", error);
     row("non-ASCII digit", "\u0661", error);
+    // Characters whose UTF-16 code unit ends in the byte of a digit or a plus.
+    row("dotless i, low byte of a one", "1+\u0131", error);
+    row("i with macron, low byte of a plus", "1\u012B1", error);
+    row("digit outside the basic plane", "1+\U0001D7CF", error);
     row("line break", "1\n+2", error);
     row("tabs", "\t1\t+\t2\t", "3");
     row("upper-case name", "Math.sqrt(4)", error);
@@ -294,6 +298,33 @@ void TestEvaluator::outcome_data()
     row("quotient of far apart sizes, overflowing", "2 ** 2047 / 2 ** 1023", error);
     row("tiny quotient of far apart sizes", "(2 ** 4 - 1) / 2 ** 1078", "5e-324");
 
+    // Integers in a machine word of 64 bits, and where they outgrow it.
+    row("sum past the largest word", "9223372036854775807 + 1", "9223372036854775808");
+    row("difference past the smallest word", "-9223372036854775807 - 1 - 1",
+        "-9223372036854775809");
+    row("negated smallest word", "-(-9223372036854775807 - 1)", "9223372036854775808");
+    row("smallest word floor-divided by minus one", "(-9223372036854775807 - 1) // -1",
+        "9223372036854775808");
+    row("smallest word times minus one", "(-9223372036854775807 - 1) * -1", "9223372036854775808");
+    row("product just past the largest word", "3037000500 * 3037000500", "9223372037000250000");
+    row("product of two to the 32", "4294967296 * 4294967296", "18446744073709551616");
+    row("product of opposite signs past the word", "-4294967296 * 4294967296",
+        "-18446744073709551616");
+    row("largest literal of eighteen digits", "999999999999999999 + 1", "1000000000000000000");
+    row("literal beyond the word", "18446744073709551616", "18446744073709551616");
+    row("large literals cancel", "99999999999999999999 - 99999999999999999998", "1");
+    row("large integers cancel, then small steps", "2 ** 64 - 2 ** 64 + 7 // 2 - 1", "2");
+    row("large difference floor-divided", "(2 ** 64 + 1 - 2 ** 64) // -2", "-1");
+    // Above 2^53 a double no longer holds every integer: the quotient must
+    // be that of the exact integers, rounded once.
+    row("quotient of an integer above 2^53", "9007199254740993 / 3", "3002399751580331.0");
+    row("quotient at 2^53", "9007199254740992 / 3", "3002399751580330.5");
+    row("word integer to real rounds to even below", "9007199254740993 * 1.0",
+        "9007199254740992.0");
+    row("word integer to real rounds to even above", "9007199254740995 * 1.0",
+        "9007199254740996.0");
+    row("negative word integer to real", "-9223372036854775807 * 1.0", "-9.223372036854776e+18");
+
     // Bounds.
     row("power tower of nines", "9 ** 9 ** 9", error);
     row("ten to ten to ten", "10 ** 10 ** 10", error);
@@ -310,6 +341,9 @@ void TestEvaluator::outcome()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(QString::fromStdString(display_text(text.toStdString())), shown);
+    // The display's UTF-16 text, read without converting it, gives the same.
+    const std::u16string_view utf16(QStringView(text).utf16(), text.size());
+    QCOMPARE(QString::fromStdString(outcome_text(evaluate_expression(utf16))), shown);
 }
 
 void TestEvaluator::spaces_are_skipped_data()
