@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the calculator's evaluator at its bounds: the largest results,
-// texts refused by a bound, a megabyte of text, and deep nesting. Run:
-//   build/bench/bench_evaluator
+// texts refused by a bound, a megabyte of text, and deep nesting; and, each
+// against a reference measured in the same run, the time of a long sum and
+// the memory that the evaluation holds. Run:
+//   tests/with-display build/bench/bench_evaluator
 #include "calculator.h"
 #include "evaluator.h"
 
@@ -10,7 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -88,7 +98,117 @@ void sum_of_length(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The sum of the integers of a text n+n+...+n read with strtol alone: the
+// least that any evaluation of the text has to do.
+long strtol_sum(const std::string& text)
+{
+    long sum = 0;
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        char* end = nullptr;
+        sum += std::strtol(at, &end, 10);
+        at = *end == '+' ? end + 1 : end;
+    }
+    return sum;
+}
+
+double seconds_of(const auto& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The 1 MB sum evaluated, against strtol reading the same text, the two
+// taking turns so that both meet the same load of the machine; the fastest
+// run of each counts. Goal: a ratio of at most 4.
+void megabyte_sum_against_strtol(benchmark::State& state)
+{
+    // strtol reads twice as fast in the C library's own "C" locale as in the
+    // user's that the application object set (C.UTF-8 here): the reference
+    // at its fastest.
+    const std::string user_locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    const std::string text = sum_of_ones();
+    const std::string expected = std::to_string(strtol_sum(text));
+    double evaluator = std::numeric_limits<double>::infinity();
+    double reference = evaluator;
+    for (auto _ : state) {
+        std::optional<Number> outcome;
+        evaluator = std::min(evaluator, seconds_of([&] { outcome = evaluate_expression(text); }));
+        long sum = 0;
+        reference = std::min(reference, seconds_of([&] { sum = strtol_sum(text); }));
+        benchmark::DoNotOptimize(sum);
+        if (outcome_text(outcome) != expected)
+            state.SkipWithError("the evaluator's sum is wrong");
+    }
+    state.counters["evaluator_ms"] = evaluator * 1e3;
+    state.counters["strtol_ms"] = reference * 1e3;
+    state.counters["ratio"] = evaluator / reference;
+    std::setlocale(LC_ALL, user_locale.c_str());
+}
+
+// A field of /proc/self/status, in kilobytes.
+long status_kilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// How much the peak of the resident memory grows while `action` runs, in
+// bytes: memory that malloc keeps free is given back first, and the peak is
+// reset to the present (Linux: /proc/self/clear_refs).
+double resident_growth(const auto& action)
+{
+    malloc_trim(0);
+    {
+        std::ofstream clear_refs("/proc/self/clear_refs");
+        clear_refs << "5";
+        if (!clear_refs.flush())
+            return -1;
+    }
+    const long before = status_kilobytes("VmRSS");
+    action();
+    return static_cast<double>(status_kilobytes("VmHWM") - before) * 1024;
+}
+
+// The resident memory that evaluating an 8 MB sum takes beside its text,
+// per byte of the text, against a plain copy of the text measured the same
+// way (one byte per byte).
+void resident_memory_of_sum(benchmark::State& state)
+{
+    const std::string text = sum_of_ones(8'000'000);
+    for (auto _ : state) {
+        const double evaluator = resident_growth([&] {
+            const std::optional<Number> outcome = evaluate_expression(text);
+            benchmark::DoNotOptimize(outcome);
+        });
+        const double copy = resident_growth([&] {
+            std::string duplicate = text;
+            benchmark::DoNotOptimize(duplicate.data());
+        });
+        if (evaluator < 0 || copy <= 0) {
+            state.SkipWithError("cannot measure the resident memory");
+            break;
+        }
+        const double bytes = static_cast<double>(text.size());
+        state.counters["bytes_per_input_byte"] = evaluator / bytes;
+        state.counters["copy_bytes_per_input_byte"] = copy / bytes;
+        state.counters["ratio"] = evaluator / copy;
+    }
+}
+
 } // namespace
+
+// Against references measured in the same run; each run twice.
+BENCHMARK(megabyte_sum_against_strtol)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->Repetitions(2);
+BENCHMARK(resident_memory_of_sum)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 
 // The largest results: one million digits, and the largest integer allowed.
 BENCHMARK_CAPTURE(evaluate, two_to_3321928, std::string("2 ** 3321928"))
