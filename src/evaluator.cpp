@@ -61,7 +61,7 @@ void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t size)
 
 void gmp_release(void* block, std::size_t /*size*/) { std::free(block); }
 
-void report_gmp_allocation_failures()
+void let_gmp_allocation_failures_throw()
 {
     static const bool installed = [] {
         mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_release);
@@ -866,7 +866,7 @@ private:
 
 std::optional<Number> evaluate_expression(std::string_view text)
 {
-    report_gmp_allocation_failures();
+    let_gmp_allocation_failures_throw();
     try {
         Parser parser(text);
         if (!parser.expression())
@@ -898,7 +898,7 @@ std::string outcome_text(const std::optional<Number>& outcome)
     constexpr const char* error = " error "; // too short to need memory of its own
     if (!outcome)
         return error;
-    report_gmp_allocation_failures();
+    let_gmp_allocation_failures_throw();
     try {
         return outcome->is_integer() ? integer_text(outcome->integer) : real_text(outcome->real);
     } catch (const std::bad_alloc&) {
