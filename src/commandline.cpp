@@ -3,9 +3,13 @@
 
 #include "version.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -42,6 +46,22 @@ bool is_joined_qt_option(std::string_view name)
 {
     return std::any_of(qt_options_joined.begin(), qt_options_joined.end(),
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+QtMessageHandler message_handler_before_start = nullptr;
+
+void message_during_platform_start(QtMsgType type, const QMessageLogContext& context,
+                                   const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (message_handler_before_start)
+            message_handler_before_start(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s", message.toLocal8Bit().constData(),
+                 platform_failure_text().c_str());
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE); // Qt would abort() next
 }
 
 StartRequest refusal(const std::string& why)
@@ -101,3 +121,17 @@ int answer_start_request(const StartRequest& request)
     std::fflush(stream);
     return request.kind == StartRequest::refuse ? 2 : 0;
 }
+
+std::string platform_failure_text()
+{
+    return "kestrune: no window could be opened. In a Wayland session, install Qt's Wayland\n"
+           "platform plugin (the package qt6-wayland); on X11, check that DISPLAY names a\n"
+           "running X server.\n";
+}
+
+PlatformStartGuard::PlatformStartGuard()
+{
+    message_handler_before_start = qInstallMessageHandler(message_during_platform_start);
+}
+
+PlatformStartGuard::~PlatformStartGuard() { qInstallMessageHandler(message_handler_before_start); }

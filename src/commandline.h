@@ -22,3 +22,21 @@ int answer_start_request(const StartRequest& request);
 
 std::string usage_text();
 std::string version_text();
+
+// Qt ends the process with abort() when no window system can be opened (a
+// Wayland session without the qt6-wayland plugin, an X11 display that is not
+// there): a signal and a core file where the user needs a reason. While one
+// of these lives (around the application object's construction), such a
+// fatal message is printed with what to do, and the program ends with
+// status 1. Other messages go where they went before.
+class PlatformStartGuard {
+public:
+    PlatformStartGuard();
+    ~PlatformStartGuard();
+    PlatformStartGuard(const PlatformStartGuard&) = delete;
+    PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
+};
+
+// What the program says when no window system could be opened, after Qt's
+// own message.
+std::string platform_failure_text();

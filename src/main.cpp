@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ int main(int argc, char* argv[])
         return answer_start_request(request);
 
     prepare_standard_output();
+    std::optional<PlatformStartGuard> platform_start(std::in_place);
     QApplication app(argc, argv);
+    platform_start.reset();
     QApplication::setApplicationName(kestrune_name);
     QApplication::setApplicationVersion(kestrune_version);
     QApplication::setOrganizationName("Zolvane");

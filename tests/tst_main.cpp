@@ -2,12 +2,14 @@
 // The real program, started as a user or a desktop starts it: its answers on
 // a console with no display, its start on each Qt platform and its clean end.
 #include "close_request.h"
+#include "commandline.h"
 #include "mainwindow.h"
 #include "program_support.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -100,6 +102,7 @@ class TestMain : public QObject {
 private slots:
     void answers_on_a_console_without_display_data();
     void answers_on_a_console_without_display();
+    void console_without_display_cannot_start_the_gui_data();
     void console_without_display_cannot_start_the_gui();
     void starts_and_ends_cleanly_data();
     void starts_and_ends_cleanly();
@@ -157,14 +160,46 @@ void TestMain::answers_on_a_console_without_display()
     }
 }
 
+void TestMain::console_without_display_cannot_start_the_gui_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("qt_says");  // part of Qt's own message
+    // The first row is also the control for the test above: there, the GUI
+    // really cannot start.
+    QTest::newRow("X11 with no display") << "xcb"
+                                         << "could not connect to display";
+    // As in a Wayland session without qt6-wayland: Qt finds no such plugin.
+    QTest::newRow("a platform plugin that is not installed")
+        << "no-such-platform"
+        << "Could not find the Qt platform plugin";
+    QTest::newRow("Wayland with no compositor") << "wayland"
+                                                << "no Qt platform plugin could be";
+}
+
+// Where no window can be opened, the user reads why and what to do, and the
+// program ends with status 1, not by a signal with a core file.
 void TestMain::console_without_display_cannot_start_the_gui()
 {
-    // The control for the test above: there, the GUI really cannot start.
+    QFETCH(QString, platform);
+    QFETCH(QString, qt_says);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = without_display();
+    environment.insert("QT_QPA_PLATFORM", platform);
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("WAYLAND_DISPLAY", "no-compositor-here");
     QProcess program;
-    program.setProcessEnvironment(without_display());
+    program.setProcessEnvironment(environment);
     program.start(KESTRUNE_PROGRAM, {});
     QVERIFY(program.waitForFinished(20000));
-    QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit,
+             qPrintable("ended by a signal:\n" + err));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(err.contains(qt_says), qPrintable(err));
+    QVERIFY2(err.endsWith(QString::fromStdString(platform_failure_text())), qPrintable(err));
+    QVERIFY2(err.contains("qt6-wayland") && err.contains("DISPLAY"), qPrintable(err));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 void TestMain::starts_and_ends_cleanly_data()
