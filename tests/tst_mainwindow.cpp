@@ -50,6 +50,8 @@ private slots:
     void every_tool_opens_and_closes_cleanly();
     void handler_failure_is_reported_and_window_stays_usable();
     void tool_that_fails_to_build_leaves_nothing_bound_to_it();
+    void tool_outlives_the_widgets_of_its_window_data();
+    void tool_outlives_the_widgets_of_its_window();
     void program_exits_with_status_zero();
 };
 
@@ -307,6 +309,74 @@ void TestMainWindow::tool_that_fails_to_build_leaves_nothing_bound_to_it()
     QVERIFY(window.findChildren<QPushButton*>().isEmpty());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+namespace {
+
+// A widget that signals as it goes, as a line edit whose edit ends or a radio
+// button whose group goes with it.
+class SignalsAsItGoes : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    ~SignalsAsItGoes() override { emit going(); }
+signals:
+    void going();
+};
+
+// A tool that hears its widgets go: one built with the tool, and one more
+// for each press of its button, as a dialog made on demand.
+struct ToolHearingItsWidgets {
+    explicit ToolHearingItsWidgets(QWidget* window) : root(window)
+    {
+        auto* layout = new QVBoxLayout(root);
+        auto* built = new SignalsAsItGoes(root);
+        layout->addWidget(built);
+        hear(built);
+        more = new QPushButton("More", root);
+        layout->addWidget(more);
+        on_click(more, root, "more", [this] { hear(new SignalsAsItGoes(root)); });
+    }
+    ~ToolHearingItsWidgets() { heard_before_the_end = heard; }
+    void hear(SignalsAsItGoes* widget)
+    {
+        QObject::connect(widget, &SignalsAsItGoes::going, root, [this] { ++heard; });
+    }
+
+    QWidget* root;
+    QPushButton* more = nullptr;
+    int heard = 0;
+    static inline int heard_before_the_end = -1;
+};
+
+} // namespace
+
+void TestMainWindow::tool_outlives_the_widgets_of_its_window_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::newRow("widgets built with the tool") << 0;
+    QTest::newRow("widgets made on demand later") << 2;
+}
+
+void TestMainWindow::tool_outlives_the_widgets_of_its_window()
+{
+    QFETCH(int, presses);
+    ToolHearingItsWidgets::heard_before_the_end = -1;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    attach_tool<ToolHearingItsWidgets>(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* more = window->findChild<QPushButton*>();
+    QVERIFY(more);
+    for (int i = 0; i < presses; ++i)
+        QTest::mouseClick(more, Qt::LeftButton);
+    QCOMPARE(window->findChildren<SignalsAsItGoes*>().size(), 1 + presses);
+
+    delete window;
+    // Every widget's last signal reached the tool while it still lived (a
+    // tool deleted first would count none, and the sanitizer build would
+    // report the signals writing into the freed tool).
+    QCOMPARE(ToolHearingItsWidgets::heard_before_the_end, 1 + presses);
 }
 
 void TestMainWindow::program_exits_with_status_zero()
