@@ -333,11 +333,13 @@ std::string cause_of(int error)
 
 enum class Trouble { none, no_output, not_answering };
 
+// The trouble last reported; touched by the callers of play_tone only.
+Trouble reported = Trouble::none;
+
 // Says once that tones have become silent, and why; after a tone that
 // sounded again, the next trouble is reported again.
 void report(Trouble trouble, const std::string& text)
 {
-    static Trouble reported = Trouble::none;
     if (trouble == reported)
         return;
     reported = trouble;
@@ -354,6 +356,8 @@ void report_not_answering()
 }
 
 } // namespace
+
+void forget_reported_tone_trouble() { reported = Trouble::none; }
 
 void play_tone(int frequency_hz, int duration_ms)
 {
