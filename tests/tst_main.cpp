@@ -227,10 +227,8 @@ void TestMain::x11_window_class_icon_and_close_request()
     QCOMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
 
     // A tool window carries the same icon.
-    QTest::qWait(200); // let the program finish mapping its window before the click
-    run_command("xdotool", {"mousemove", "--window", QString::fromLatin1(launcher),
-                            QString::number(calculator_point.x()),
-                            QString::number(calculator_point.y()), "click", "1"});
+    QVERIFY2(wait_until_up(program), "the program did not come up");
+    run_command("xdotool", click_arguments(QString::fromLatin1(launcher), calculator_point));
     const QByteArray calculator = window_with_title("Zolvane Calculator");
     QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
     QCOMPARE(icon_sizes(static_cast<xcb_window_t>(calculator.toULong())),

@@ -2,6 +2,7 @@
 #include "calculator.h"
 #include "handlers.h"
 #include "mainwindow.h"
+#include "program_support.h"
 #include "support.h"
 #include "toolwindow.h"
 
@@ -396,14 +397,13 @@ void TestMainWindow::program_exits_with_status_zero()
     QVERIFY(find.waitForFinished(20000));
     const QByteArray id = find.readAllStandardOutput().split('\n').value(0).trimmed();
     QVERIFY2(!id.isEmpty(), "the launcher window did not appear");
-    QTest::qWait(200); // let the program finish mapping its window before the click
+
+    QVERIFY2(wait_until_up(program), "the program did not come up");
 
     QProcess click;
-    click.start("xdotool",
-                {"mousemove", "--window", QString::fromLatin1(id), QString::number(exit_point.x()),
-                 QString::number(exit_point.y()), "click", "1"});
+    click.start("xdotool", click_arguments(QString::fromLatin1(id), exit_point));
     QVERIFY(click.waitForFinished(10000));
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY2(program.waitForFinished(20000), "the program did not end on its Exit button");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
