@@ -75,23 +75,28 @@ inline QString failure_text(QProcess& program)
 }
 
 // Waits until the program is up (see catches_sigterm), gives its event loop a
-// moment, ends it with SIGTERM and checks that it ended normally with status 0.
-inline void check_starts_and_ends_cleanly(QProcess& program)
+// moment, ends it with SIGTERM and checks that it ended normally with status
+// 0. Gives what went wrong, or nothing.
+[[nodiscard]] inline QString starts_and_ends_cleanly(QProcess& program)
 {
-    QVERIFY(program.waitForStarted());
+    if (!program.waitForStarted())
+        return "the program did not start: " + program.errorString();
     const bool up = wait_until_up(program);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable("the program ended while starting: " + failure_text(program)));
-    QVERIFY2(up, "the launcher did not come up in 30 s");
+    if (program.state() != QProcess::Running)
+        return "the program ended while starting: " + failure_text(program);
+    if (!up)
+        return "the launcher did not come up in 30 s";
     // The event loop runs: the launcher paints and the program stays up.
     QTest::qWait(300);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable("the program ended by itself: " + failure_text(program)));
+    if (program.state() != QProcess::Running)
+        return "the program ended by itself: " + failure_text(program);
 
     // A session ending sends SIGTERM; the program closes its launcher and
     // ends as after its close button.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(20000), "the program did not end on SIGTERM");
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(failure_text(program)));
+    if (!program.waitForFinished(20000))
+        return "the program did not end on SIGTERM";
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+        return failure_text(program);
+    return {};
 }

@@ -56,9 +56,9 @@ void TestCloseButtons::an_earlier_handler_keeps_its_place()
     // the toolkit, which closes the modal tool.
     QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
     QVERIFY(calculator);
-    press_close_button(launcher->root);
+    QVERIFY(press_close_button(launcher->root));
     QTRY_COMPARE(earlier.close_requests, 1);
-    press_close_button(calculator);
+    QVERIFY(press_close_button(calculator));
     QTRY_VERIFY(calculator.isNull());
     QCOMPARE(earlier.close_requests, 2);
     QVERIFY(!launcher->root.isNull());

@@ -84,12 +84,16 @@ QList<int> icon_sizes(xcb_window_t window)
     return sizes;
 }
 
-void send_close_request(const QByteArray& window)
+// False, with the helper's complaint as a warning, if the request was not sent.
+[[nodiscard]] bool send_close_request(const QByteArray& window)
 {
     QProcess helper;
     helper.start(KESTRUNE_TEST_HELPERS "/helper_close_request", {QString::fromLatin1(window)});
-    QVERIFY(helper.waitForFinished(10000));
-    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+    if (!helper.waitForFinished(10000) || helper.exitCode() != 0) {
+        qWarning("no close request: %s", helper.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -197,7 +201,8 @@ void TestMain::starts_and_ends_cleanly()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(KESTRUNE_PROGRAM, arguments);
-    check_starts_and_ends_cleanly(program);
+    const QString problem = ::starts_and_ends_cleanly(program);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestMain::x11_window_class_icon_and_close_request()
@@ -235,7 +240,7 @@ void TestMain::x11_window_class_icon_and_close_request()
              QList<int>({48, 64, 128, 256}));
 
     // The window manager's close button on the launcher ends the program.
-    send_close_request(launcher);
+    QVERIFY(send_close_request(launcher));
     QVERIFY2(program.waitForFinished(20000), "the program did not end on the close request");
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
              qPrintable(failure_text(program)));

@@ -128,7 +128,7 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     QVERIFY(first);
     first->findChild<QLineEdit*>()->setText("7+5");
 
-    press_close_button(first);
+    QVERIFY(press_close_button(first));
     QTRY_VERIFY(first.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(tool_windows(launcher->root).isEmpty());
@@ -148,7 +148,7 @@ void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
     QVERIFY(calculator);
 
     // The launcher's close button still works while a tool holds the grab.
-    press_close_button(launcher->root);
+    QVERIFY(press_close_button(launcher->root));
     QTRY_VERIFY(launcher->root.isNull());
     QVERIFY(calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -165,7 +165,7 @@ void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
     QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
     QVERIFY(calculator);
 
-    press_close_button(form);
+    QVERIFY(press_close_button(form));
     QTRY_VERIFY(form.isNull());
     QVERIFY(!calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), calculator.data());
@@ -203,21 +203,28 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
     const Poller steps([&] {
         if (!dialog) {
             dialog = visible_top_level<QDialog>();
-            if (dialog)
-                press_close_button(launcher->root);
+            // From the event loop: a failure here is recorded, and the
+            // test function stops at its check after the steps.
+            if (dialog && !press_close_button(launcher->root)) {
+                QTest::qFail("no close request for the launcher", __FILE__, __LINE__);
+                return true;
+            }
             return false;
         }
         if (!launcher->root.isNull())
             return false;
         // The user goes on and confirms the dialog.
-        if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
-            enter_file_name(files, folder.filePath("late.png"));
-        else
+        if (auto* files = qobject_cast<QFileDialog*>(dialog.data())) {
+            if (!enter_file_name(files, folder.filePath("late.png")))
+                QTest::qFail("the save dialog has no file name field", __FILE__, __LINE__);
+        } else
             dialog->accept();
         return true;
     });
     click_through_window(button);
     QTRY_VERIFY(steps.done());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(launcher->root.isNull());
     QVERIFY(!QFile::exists(folder.filePath("late.png")));
 }
@@ -251,7 +258,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
         QCOMPARE(tool->windowTitle(), title);
         QCOMPARE(tool->isModal(), modal);
         QCOMPARE(QApplication::activeModalWidget() == tool, modal);
-        press_close_button(tool);
+        QVERIFY(press_close_button(tool));
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
