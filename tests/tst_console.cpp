@@ -214,13 +214,15 @@ void TestConsole::initTestCase()
     QCOMPARE(::setenv("ALSA_CONFIG_PATH", QFile::encodeName(config).constData(), 1), 0);
 }
 
-// Far more draws than the pipe holds: each returns at the tone's pace,
-// the board still answers, and the reader that starts late gets every line.
+// Far more draws than the pipe holds: each returns without waiting on the
+// reader, the board still answers, and the reader that starts late gets
+// every line. The tones are silent and take no time (their pacing is
+// tst_lottery's); a click's budget stays what it is with a real tone.
 void TestConsole::lottery_draws_with_unread_pipe()
 {
     constexpr int draws = 150;
     QWidget window(nullptr, Qt::Window);
-    LotteryPickerGUI tool(&window);
+    LotteryPickerGUI tool(&window, [](int, int) {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPushButton* generate = key_with_text(&window, "Generate");
