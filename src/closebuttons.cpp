@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface_p.h>
 
+#include <cstdio>
+
 namespace {
 
 // The window whose close request the toolkit would drop although the close
@@ -63,6 +65,18 @@ void keep_close_buttons_working()
     if (installed || !qApp)
         return;
     installed = true;
+    // The toolkit keeps one such handler for the whole process and keeps the
+    // first one installed. One already there (a plugin's, a test's) is left
+    // in place: replacing it would take its events away from its owner, and
+    // chaining to it would outlive it when its owner removes it. Blocked
+    // windows then keep the toolkit's behaviour, and stderr says so.
+    if (QWindowSystemInterfacePrivate::eventHandler) {
+        std::fputs("Another window-system event handler is installed: while a modal tool is "
+                   "open, the close buttons of the windows behind it do nothing.\n",
+                   stderr);
+        std::fflush(stderr);
+        return;
+    }
     static BlockedCloseHandler handler;
     QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler);
 }

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -18,6 +20,9 @@
 #include <thread>
 
 namespace {
+
+// Set once at start when the process had no standard output at all.
+bool standard_output_absent = false;
 
 std::string errno_text(int error_number)
 {
@@ -153,6 +158,8 @@ bool reader_gone(const struct stat& status)
 
 void console_write(std::string line)
 {
+    if (standard_output_absent)
+        return;
     Writer& w = writer();
     std::unique_lock lock(w.mutex);
     if (w.failure) {
@@ -220,4 +227,21 @@ void console_drain(std::chrono::milliseconds bound)
         report("Standard output is not being read: " + std::to_string(unwritten) +
                (unwritten == 1 ? " console line was" : " console lines were") +
                " not written before the program ended.");
+}
+
+void prepare_standard_output()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        // Keep fd 1 taken so that no file or socket opened later lands on it.
+        int null_fd = ::open("/dev/null", O_WRONLY);
+        if (null_fd >= 0 && null_fd != STDOUT_FILENO) {
+            ::dup2(null_fd, STDOUT_FILENO);
+            ::close(null_fd);
+        }
+        standard_output_absent = true;
+    }
+    // Lines still waiting for a slow reader get a bounded time to go out
+    // when the program ends; it ends either way.
+    std::atexit([] { console_drain(console_exit_wait); });
 }

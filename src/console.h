@@ -34,3 +34,9 @@ void console_drain(std::chrono::milliseconds bound);
 
 // How long the program waits at exit for a slow reader.
 constexpr std::chrono::milliseconds console_exit_wait{2000};
+
+// Called once at program start: a closed pipe must fail a write instead of
+// killing the program, and a process started without standard output drops
+// its console lines instead of writing them into whatever file takes fd 1.
+// At exit, lines still queued for a slow reader get a bounded wait.
+void prepare_standard_output();

@@ -398,6 +398,11 @@ bool product_within_bound(const Integer& a, const Integer& b)
 
 // MPFR with the exponent range of a double, so that rounding to 53 bits also
 // gives a double's overflow and (with mpfr_subnormalize) its subnormals.
+// The exponent range is MPFR's state for the calling thread (Debian's MPFR
+// keeps it thread-local: mpfr_buildopt_tls_p). The rounding is right only
+// while nothing else on this thread changes the range between the
+// constructor and round(); other MPFR users on the thread get their range
+// back when this goes.
 class DoubleRounding {
 public:
     DoubleRounding() : old_emin(mpfr_get_emin()), old_emax(mpfr_get_emax())

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -62,7 +63,10 @@ std::vector<int> draw_distinct(std::vector<int> pool, std::size_t count)
     return pool;
 }
 
-LotteryPickerGUI::LotteryPickerGUI(QWidget* root) : root(root)
+LotteryPickerGUI::LotteryPickerGUI(QWidget* root) : LotteryPickerGUI(root, play_tone) {}
+
+LotteryPickerGUI::LotteryPickerGUI(QWidget* root, TonePlayer tone_player)
+    : root(root), tone_player(std::move(tone_player))
 {
     apply_panel_background(root);
     root->setWindowTitle("Zolvane Lottery Number Picker");
@@ -112,7 +116,7 @@ void LotteryPickerGUI::mark(int number)
 void LotteryPickerGUI::gen_num()
 {
     reset_board();
-    play_tone(generate_tone_hz, generate_tone_ms);
+    tone_player(generate_tone_hz, generate_tone_ms);
     const std::vector<int> picks = draw_distinct(num_list, numbers_drawn);
 
     std::vector<Value> pick_values(picks.begin(), picks.end());
@@ -138,6 +142,6 @@ void LotteryPickerGUI::gen_num()
 void LotteryPickerGUI::clear_numbers()
 {
     reset_board();
-    play_tone(clear_tone_hz, clear_tone_ms);
+    tone_player(clear_tone_hz, clear_tone_ms);
     announce(root, "The board is empty");
 }

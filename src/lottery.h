@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -14,12 +15,21 @@ class QWidget;
 // generator behind it is seeded unpredictably once per run.
 std::vector<int> draw_distinct(std::vector<int> pool, std::size_t count);
 
+// What the lottery sounds its tones with: plays a tone of the given
+// frequency and length and returns when it has ended, as play_tone does.
+using TonePlayer = std::function<void(int frequency_hz, int duration_ms)>;
+
 // The lottery number picker: a board of 42 number keys; "Generate" draws six
 // numbers, reports them on standard output and marks their keys, "Clear"
-// takes the marks away. Each announces itself with a tone.
+// takes the marks away. Each announces itself with a tone, which paces them.
 class LotteryPickerGUI {
 public:
+    // With the audio output's tones (play_tone).
     explicit LotteryPickerGUI(QWidget* root);
+    // With another player of the same contract: a test's silent one that
+    // takes no time, so that a test of what a draw writes need not wait out
+    // every tone.
+    LotteryPickerGUI(QWidget* root, TonePlayer tone_player);
 
     void create_widgets();
     void gen_num();
@@ -33,6 +43,8 @@ public:
     std::map<int, std::pair<int, int>> num_dict;
 
 private:
+    TonePlayer tone_player;
+
     void reset_board();
     void mark(int number);
 

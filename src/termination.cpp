@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,9 +15,13 @@ int request_pipe[2] = {-1, -1};
 
 extern "C" void on_termination_signal(int)
 {
+    // The signal may come between a call of the interrupted code and its
+    // look at errno; the write below must not change what it sees.
+    const int saved_errno = errno;
     const char byte = 1;
     // Async-signal-safe; a full pipe already holds a pending request.
     [[maybe_unused]] const ssize_t written = ::write(request_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 } // namespace

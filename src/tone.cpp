@@ -10,9 +10,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -21,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#endif
 
 namespace {
 
@@ -55,19 +51,6 @@ std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ms)
     }
     return samples;
 }
-
-#ifdef _WIN32
-
-void play_tone(int frequency_hz, int duration_ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration_ms);
-    // Beep blocks for the tone's length; where it cannot sound, the tone is
-    // silent but still takes its time.
-    Beep(static_cast<DWORD>(frequency_hz), static_cast<DWORD>(duration_ms));
-    std::this_thread::sleep_until(end);
-}
-
-#else
 
 // Tones are played by one worker thread that owns every ALSA call. The
 // caller hands it the samples and waits with a deadline: a sound server can
@@ -333,11 +316,13 @@ std::string cause_of(int error)
 
 enum class Trouble { none, no_output, not_answering };
 
+// The trouble last reported; touched by the callers of play_tone only.
+Trouble reported = Trouble::none;
+
 // Says once that tones have become silent, and why; after a tone that
 // sounded again, the next trouble is reported again.
 void report(Trouble trouble, const std::string& text)
 {
-    static Trouble reported = Trouble::none;
     if (trouble == reported)
         return;
     reported = trouble;
@@ -354,6 +339,8 @@ void report_not_answering()
 }
 
 } // namespace
+
+void forget_reported_tone_trouble() { reported = Trouble::none; }
 
 void play_tone(int frequency_hz, int duration_ms)
 {
@@ -415,5 +402,3 @@ void play_tone(int frequency_hz, int duration_ms)
     // return at once; the tone still lasts its length.
     std::this_thread::sleep_until(end);
 }
-
-#endif

@@ -33,6 +33,11 @@ std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ms);
 // std::runtime_error.
 void play_tone(int frequency_hz, int duration_ms);
 
+// Forgets what play_tone last said on standard error, so that the next
+// trouble is reported as if it were the first. The report is once per
+// process; a test that checks it starts from here.
+void forget_reported_tone_trouble();
+
 // How much longer than its tone a call of play_tone may take at most when
 // the sound server is slow or hangs.
 inline constexpr int tone_answer_bound_ms = 150;

@@ -3,17 +3,10 @@
 
 #include "console.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-bool standard_output_absent = false;
 
 void append_joined(std::string& out, const std::vector<Value>& items, std::size_t step,
                    std::string_view inner)
@@ -179,26 +172,7 @@ void write_console_line(const std::vector<Value>& items, std::string_view end)
     }
     line += end;
 
-    if (standard_output_absent)
-        return;
     // Handed to the console writer, which never lets a reader that does not
     // keep up hold the caller (the GUI thread) in a write.
     console_write(std::move(line));
-}
-
-void prepare_standard_output()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
-        // Keep fd 1 taken so that no file or socket opened later lands on it.
-        int null_fd = ::open("/dev/null", O_WRONLY);
-        if (null_fd >= 0 && null_fd != STDOUT_FILENO) {
-            ::dup2(null_fd, STDOUT_FILENO);
-            ::close(null_fd);
-        }
-        standard_output_absent = true;
-    }
-    // Lines still waiting for a slow reader get a bounded time to go out
-    // when the program ends; it ends either way.
-    std::atexit([] { console_drain(console_exit_wait); });
 }

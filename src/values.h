@@ -56,9 +56,3 @@ std::string value_text(const Value& value);
 // std::runtime_error when standard output exists but cannot be written (a
 // closed pipe, a full disk).
 void write_console_line(const std::vector<Value>& items, std::string_view end = "\n");
-
-// Called once at program start: a closed pipe must fail a write instead of
-// killing the program, and a process started without standard output drops
-// its console lines instead of writing them into whatever file takes fd 1.
-// At exit, lines still queued for a slow reader get a bounded wait.
-void prepare_standard_output();

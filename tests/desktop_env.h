@@ -10,6 +10,7 @@
 #include "form.h"
 #include "mainwindow.h"
 #include "paintapp.h"
+#include "program_support.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -389,11 +390,13 @@ private:
 // The program under test, with what it writes to standard output.
 class Program {
 public:
+    // Starts the program and waits until it is up (see wait_until_up).
     bool start(const QProcessEnvironment& environment)
     {
         // KESTRUNE_TEST_PROGRAM runs the same checks against another build.
         return service.start(qEnvironmentVariable("KESTRUNE_TEST_PROGRAM", KESTRUNE_PROGRAM), {},
-                             environment, errors.fileName());
+                             environment, errors.fileName()) &&
+               wait_until_up(service.process);
     }
     QString error_output() const
     {
@@ -623,6 +626,22 @@ struct Desk {
     {
         return wait_for([&] { return inside(title); });
     }
+    // Where the inside of the window starts once the desktop has placed it:
+    // the same place in two reads in a row (a window manager may move a
+    // window after it is first shown).
+    std::optional<QPoint> wait_placed(const QString& title) const
+    {
+        std::optional<QPoint> last;
+        const bool placed = QTest::qWaitFor(
+            [&] {
+                const std::optional<QPoint> now = inside(title);
+                const bool same = now && last && *now == *last;
+                last = now;
+                return same;
+            },
+            15000);
+        return placed ? last : std::nullopt;
+    }
     QPoint at(QPoint origin, QPointF logical) const
     {
         return origin + QPoint(qRound(logical.x() * scale), qRound(logical.y() * scale));
@@ -635,14 +654,10 @@ inline const QString launcher_title = "Kestrune 2 Apps by Zolvane";
 // on the screen.
 inline bool press_launcher_button(const Desk& desk, const Layout& layout, LauncherButton button)
 {
-    static bool settled = false; // the first time, the launcher may still be mapping
-    const std::optional<QPoint> launcher = desk.wait_inside(launcher_title);
+    // The program was up before its first click (Program::start).
+    const std::optional<QPoint> launcher = desk.wait_placed(launcher_title);
     if (!launcher)
         return false;
-    if (!settled) {
-        QTest::qWait(300);
-        settled = true;
-    }
     click_at(desk.input, desk.at(*launcher, layout.launcher_buttons.at(button)));
     return true;
 }
@@ -655,10 +670,9 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
 {
     if (!press_launcher_button(desk, layout, paint_button))
         return "the launcher did not appear";
-    const std::optional<QPoint> paint = desk.wait_inside("Paint Application");
+    const std::optional<QPoint> paint = desk.wait_placed("Paint Application");
     if (!paint)
         return "the paint window did not appear";
-    QTest::qWait(300); // let the window finish mapping before the strokes
     auto on_canvas = [&](QPoint p) {
         return desk.at(*paint, QPointF(layout.canvas.topLeft() +
                                        QPoint(layout.canvas_inset, layout.canvas_inset) + p));
@@ -670,9 +684,8 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
         drag_through(desk.input, points);
     }
     click_at(desk.input, desk.at(*paint, layout.save_button));
-    if (!desk.wait_inside("Save As"))
+    if (!desk.wait_placed("Save As"))
         return "the save dialog did not appear; screen in " + snapshot(desk.input, "no-dialog");
-    QTest::qWait(300);
     desk.focus("Save As");
     type_line(desk.input, typed);
     const QByteArray line = "Drawing saved to: " + saved.toUtf8() + "\n";

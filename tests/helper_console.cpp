@@ -6,6 +6,7 @@
 //                            gone, then writes (the write fails), then
 //                            "still running" on stderr
 //   helper_console live      one line, then waits for a line on stdin
+#include "console.h"
 #include "handlers.h"
 #include "values.h"
 

@@ -7,6 +7,7 @@
 //                                           for a line on stdin and ends
 //   helper_console_flood exit COUNT BYTES   the same, but ends at once
 // Line i is "line i " followed by one letter repeated up to its length.
+#include "console.h"
 #include "handlers.h"
 #include "values.h"
 

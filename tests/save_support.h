@@ -75,7 +75,10 @@ private:
                 // From a fresh event rather than from this timer's: the
                 // answer may open a question with an event loop of its own,
                 // and the timer does not fire again until its slot returns.
-                QTimer::singleShot(0, dialog, [this, dialog] { enter_file_name(dialog, path); });
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    if (!enter_file_name(dialog, path))
+                        QTest::qFail("the save dialog has no file name field", __FILE__, __LINE__);
+                });
                 return;
             }
         }

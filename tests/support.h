@@ -174,13 +174,16 @@ inline QWidget* open_modal_through(QWidget* button)
 // Enters a file name into Qt's own save dialog and presses Return. Pasted
 // rather than typed: the field's completer lists folders as they load and
 // may take the Return for itself.
-inline void enter_file_name(QFileDialog* dialog, const QString& path)
+// False if the dialog has no file name field.
+[[nodiscard]] inline bool enter_file_name(QFileDialog* dialog, const QString& path)
 {
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(name);
+    if (!name)
+        return false;
     name->setFocus();
     name->setText(path);
     QTest::keyClick(name, Qt::Key_Return);
+    return true;
 }
 
 // Asks a window of any client to close the way a window manager's close
@@ -197,14 +200,21 @@ inline void enter_file_name(QFileDialog* dialog, const QString& path)
 }
 
 // The same for a window of this program, sent on the program's own
-// connection to the display.
-inline void press_close_button(QWidget* window)
+// connection to the display. False, with a warning that says why, if there
+// is no X11 display or the server refused the request.
+[[nodiscard]] inline bool press_close_button(QWidget* window)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    QVERIFY2(x11, "closing through the window system needs an X11 display");
-    QVERIFY2(
-        send_close_request(x11->connection(), static_cast<xcb_window_t>(window->winId())),
-        qPrintable("the X server refused the close request for \"" + window->windowTitle() + '"'));
+    if (!x11 || !x11->connection()) {
+        qWarning("closing through the window system needs an X11 display");
+        return false;
+    }
+    if (!send_close_request(x11->connection(), static_cast<xcb_window_t>(window->winId()))) {
+        qWarning("the X server refused the close request for \"%s\"",
+                 qPrintable(window->windowTitle()));
+        return false;
+    }
+    return true;
 }
 
 // Types a text key by key into `widget`; a line break is the Return key.

@@ -224,6 +224,10 @@ double contrast(QColor a, QColor b)
 // What the screen shows where the widget stands.
 QImage screenshot(QWidget* widget)
 {
+    // Painted now and on the screen before the screen is read back: the
+    // window's repaint is synchronous and reaches the display server before
+    // the read on the same connection.
+    widget->window()->repaint();
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
     return widget->screen()
         ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
@@ -590,8 +594,11 @@ void TestAccessibility::launcher_actions_do_nothing_while_a_modal_tool_is_open()
     const auto shown_launcher = shown<Launcher>();
     QVERIFY(shown_launcher);
     Launcher& launcher = *shown_launcher;
-    auto* target = qobject_cast<QPushButton*>(locate(launcher.root, "text:" + button));
+    QPointer<QPushButton> target =
+        qobject_cast<QPushButton*>(locate(launcher.root, "text:" + button));
     QVERIFY(target);
+    // Gives whether the button was pressed and, once its click has had its
+    // effect, is up again (or gone with the launcher).
     auto activate = [&] {
         if (path == "click()") {
             target->click();
@@ -599,24 +606,26 @@ void TestAccessibility::launcher_actions_do_nothing_while_a_modal_tool_is_open()
             target->animateClick();
         } else {
             QAccessibleActionInterface* action = accessible(target)->actionInterface();
-            QVERIFY(action);
-            QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            if (!action ||
+                !action->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                return false;
             action->doAction(QAccessibleActionInterface::pressAction());
         }
-        // The last two release the button after a short animation.
-        QTest::qWait(400);
+        // The last two hold the button down for a short animation and click
+        // it when they let it go.
+        return QTest::qWaitFor([&] { return !target || !target->isDown(); });
     };
 
     QWidget* lottery = open_window(launcher, "lottery");
     QVERIFY(lottery);
-    activate();
+    QVERIFY2(activate(), "the button has no press action");
     QVERIFY2(launcher.root, "the launcher was destroyed");
     QCOMPARE(tool_windows(launcher), QList<QWidget*>{lottery});
 
     // Once the modal tool is closed, the same path works.
     MainWindow::on_close(lottery);
     QTRY_VERIFY(tool_windows(launcher).isEmpty());
-    activate();
+    QVERIFY2(activate(), "the button has no press action");
     if (button == "Exit")
         QTRY_VERIFY(!launcher.root);
     else
@@ -800,11 +809,9 @@ void TestAccessibility::focus_mark_contrast()
     control->setFocus();
     QTest::keyClick(control, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != control);
-    QTest::qWait(100);
     const QImage before = screenshot(control);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), control);
-    QTest::qWait(100);
     const QImage after = screenshot(control);
     QCOMPARE(control->size(), size);
     QCOMPARE(after.size(), before.size());

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "lottery.h"
 #include "mainwindow.h"
+#include "program_support.h"
 #include "support.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -177,9 +179,7 @@ xcb_window_t find_window(const QString& title, bool wait)
 bool click_window(xcb_window_t window, QPoint at, int repeat = 1)
 {
     QProcess click;
-    click.start("xdotool", {"mousemove", "--window", QString::number(window),
-                            QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-                            QString::number(repeat), "--delay", "5", "1"});
+    click.start("xdotool", click_arguments(QString::number(window), at, repeat));
     return click.waitForFinished(30000) && click.exitCode() == 0;
 }
 
@@ -214,13 +214,15 @@ void TestConsole::initTestCase()
     QCOMPARE(::setenv("ALSA_CONFIG_PATH", QFile::encodeName(config).constData(), 1), 0);
 }
 
-// Far more draws than the pipe holds: each returns at the tone's pace,
-// the board still answers, and the reader that starts late gets every line.
+// Far more draws than the pipe holds: each returns without waiting on the
+// reader, the board still answers, and the reader that starts late gets
+// every line. The tones are silent and take no time (their pacing is
+// tst_lottery's); a click's budget stays what it is with a real tone.
 void TestConsole::lottery_draws_with_unread_pipe()
 {
     constexpr int draws = 150;
     QWidget window(nullptr, Qt::Window);
-    LotteryPickerGUI tool(&window);
+    LotteryPickerGUI tool(&window, [](int, int) {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPushButton* generate = key_with_text(&window, "Generate");
@@ -300,8 +302,14 @@ void TestConsole::lottery_draws_with_unread_pipe()
     QDeadlineTimer deadline(30000);
     while (line_count() < 8 * draws && !deadline.hasExpired())
         QThread::msleep(20);
-    QThread::msleep(100); // anything beyond the expected lines would show now
-    stop = true;
+    // Once the console has written every line it took and the reader has
+    // emptied the pipe, anything beyond the expected lines has arrived.
+    console_drain(std::chrono::seconds(30));
+    QDeadlineTimer emptied(30000);
+    int unread = 0;
+    while (::ioctl(read_end, FIONREAD, &unread) == 0 && unread > 0 && !emptied.hasExpired())
+        QThread::msleep(10);
+    stop = true; // the reader appends what it read last before it ends
     reader.join();
     std::fflush(stdout);
     ::dup2(saved_stdout, STDOUT_FILENO);
@@ -491,25 +499,28 @@ void TestConsole::program_with_unread_fifo_stays_responsive()
 
     const xcb_window_t launcher = find_window("Kestrune 2 Apps by Zolvane", true);
     QVERIFY2(launcher, "the launcher window did not appear");
-    QTest::qWait(200); // let the program finish mapping its window before the click
+    QVERIFY2(wait_until_up(program), "the program did not come up");
     QVERIFY(click_window(launcher, lottery_point));
     const xcb_window_t board = find_window("Zolvane Lottery Number Picker", true);
     QVERIFY2(board, "the lottery window did not appear");
-    QTest::qWait(200);
+    // The first draw: its first line reaches the pipe.
+    QVERIFY(click_window(board, generate_point));
+    QByteArray received;
+    QVERIFY2(read_until(
+                 fifo.read_end, received, [&] { return received.contains('\n'); }, 20000),
+             "the first draw wrote nothing");
+    QVERIFY(received.startsWith("Picks = ["));
 
     // The clicks queue up behind each draw's tone; the close request comes
     // after them all.
-    QVERIFY(click_window(board, generate_point, clicks));
+    QVERIFY(click_window(board, generate_point, clicks - 1));
     QVERIFY(press_close_button(board));
     // Generous: a stuck program never closes it, however long one waits,
     // while a loaded machine may take twice the tones' time to get through.
-    QDeadlineTimer deadline(3 * clicks * generate_tone_ms + 30000);
-    while (find_window("Zolvane Lottery Number Picker", false) && !deadline.hasExpired())
-        QTest::qWait(200);
-    QVERIFY2(!find_window("Zolvane Lottery Number Picker", false),
+    QVERIFY2(QTest::qWaitFor([] { return !find_window("Zolvane Lottery Number Picker", false); },
+                             3 * clicks * generate_tone_ms + 30000),
              "the lottery window did not close: the program is stuck");
 
-    QTest::qWait(200);
     QVERIFY(click_window(launcher, exit_point));
     QVERIFY2(program.waitForFinished(int(console_exit_wait.count()) + 10000),
              "the program did not end");
@@ -519,10 +530,15 @@ void TestConsole::program_with_unread_fifo_stays_responsive()
     QVERIFY2(errors.contains("console lines were not written before the program ended"),
              errors.constData());
 
-    // The pipe holds the first draws' lines, whole and in order.
-    QByteArray received;
+    // The pipe holds the first draws' lines, whole and in order: the program
+    // has ended, so what it holds is there to read.
     read_until(
-        fifo.read_end, received, [] { return false; }, 500);
+        fifo.read_end, received,
+        [&] {
+            int unread = 0;
+            return ::ioctl(fifo.read_end, FIONREAD, &unread) == 0 && unread == 0;
+        },
+        10000);
     QVERIFY(received.size() >= 60000);
     QVERIFY(received.startsWith("Picks = ["));
     QVERIFY(picks_in(received).size() >= 60);

@@ -74,14 +74,16 @@ struct OpenboxDesk {
 
     bool shown(const QString& title) { return x11_window(desk.input, title).has_value(); }
 
-    // Moves a window as a user drags it by its title bar.
-    void move(const QString& title, QPoint to)
+    // Moves a window as a user drags it by its title bar; false if it did
+    // not come to rest.
+    [[nodiscard]] bool move(const QString& title, QPoint to)
     {
-        if (const std::optional<QString> id = x11_window(desk.input, title)) {
-            xdotool(desk.input, {"windowmove", "--sync", *id, QString::number(to.x()),
-                                 QString::number(to.y())});
-            QTest::qWait(200);
-        }
+        const std::optional<QString> id = x11_window(desk.input, title);
+        if (!id)
+            return false;
+        xdotool(desk.input,
+                {"windowmove", "--sync", *id, QString::number(to.x()), QString::number(to.y())});
+        return desk.wait_placed(title).has_value();
     }
 };
 
@@ -176,9 +178,10 @@ void TestOpenbox::close_requests()
     }
     // Openbox stacks the windows over each other; the user moves them apart
     // to reach each title bar.
-    d.move("Registration form", QPoint(10, 40));
-    d.move(launcher_title, QPoint(700, 40));
-    d.move("Zolvane Calculator", QPoint(700, 640));
+    QVERIFY(d.move("Registration form", QPoint(10, 40)));
+    QVERIFY(d.move(launcher_title, QPoint(700, 40)));
+    if (calculator_open)
+        QVERIFY(d.move("Zolvane Calculator", QPoint(700, 640)));
 
     QVERIFY(d.press_close(closed));
     if (program_ends) {

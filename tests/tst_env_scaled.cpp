@@ -128,15 +128,24 @@ void TestScaled::comment_box_frame()
     QString error;
     QVERIFY2(d.start(&error, false, factor), qPrintable(error));
     QVERIFY(press_launcher_button(d.desk, layout, form_button));
-    QVERIFY2(d.desk.wait_inside("Registration form"), "no form window");
-    QTest::qWait(500);
+    QVERIFY2(d.desk.wait_placed("Registration form"), "no form window");
     const std::optional<QString> id = x11_window(d.desk.input, "Registration form");
     QVERIFY(id);
     QTemporaryDir folder;
     const QString shot = folder.filePath("form.png");
-    run(d.desk.input, "import", {"-window", *id, shot});
-    const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    // The form as painted: the same picture in two screenshots in a row.
+    QImage image;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            run(d.desk.input, "import", {"-window", *id, shot});
+            const QImage now = QImage(shot).convertToFormat(QImage::Format_RGB32);
+            const bool same = !now.isNull() && now == image;
+            image = now;
+            return same;
+        },
+        15000);
     QVERIFY2(!image.isNull(), "no screenshot of the form");
+    QVERIFY2(settled, "the form's picture keeps changing");
 
     // Each side of the box shows a line darker than the window's background
     // within its outermost two device pixels, along the middle of that side.

@@ -52,17 +52,20 @@ struct WestonDesk {
     }
 
     // Drags a window by its title bar so that its top-left corner comes to
-    // `to`, as a user moves windows apart.
-    void move(const QString& title, QPoint to)
+    // `to`, as a user moves windows apart; false if it did not get there.
+    [[nodiscard]] bool move(const QString& title, QPoint to)
     {
         const std::optional<View> view = weston.view(title);
         if (!view)
-            return;
+            return false;
         const QPoint grip(60, 15);
         drag_through(desk.input, {weston.to_input(view->whole.topLeft() + grip),
                                   weston.to_input(view->whole.topLeft() + grip + QPoint(5, 5)),
                                   weston.to_input(to + grip)});
-        QTest::qWait(200);
+        return wait_for([&] {
+            const std::optional<View> moved = weston.view(title);
+            return moved && moved->whole.topLeft() == to;
+        });
     }
 };
 
@@ -108,8 +111,8 @@ void TestWeston::every_tool_opens()
              qPrintable("the window did not open: " + d.program.ending()));
 
     // A modal tool keeps the launcher from opening anything more.
-    d.move(title, QPoint(0, 40));
-    d.move(launcher_title, QPoint(820, 40));
+    QVERIFY(d.move(title, QPoint(0, 40)));
+    QVERIFY(d.move(launcher_title, QPoint(820, 40)));
     QVERIFY(press_launcher_button(d.desk, layout, form_button));
     QTest::qWait(500);
     QCOMPARE(d.weston.count(form_title), modal ? 0 : 2);
@@ -145,12 +148,12 @@ void TestWeston::close_requests()
     QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
     // Weston stacks new windows over each other; the user moves them apart
     // by their title bars to reach each button.
-    d.move(form_title, QPoint(0, 40));
-    d.move(launcher_title, QPoint(820, 40));
+    QVERIFY(d.move(form_title, QPoint(0, 40)));
+    QVERIFY(d.move(launcher_title, QPoint(820, 40)));
     if (calculator_open) {
         QVERIFY(press_launcher_button(d.desk, layout, calculator_button));
         QVERIFY2(wait_for([&] { return d.shown(calculator_title); }), "no calculator");
-        d.move(calculator_title, QPoint(820, 600));
+        QVERIFY(d.move(calculator_title, QPoint(820, 600)));
     }
 
     QVERIFY(d.press_close(closed));

@@ -86,12 +86,16 @@ QList<int> icon_sizes(xcb_window_t window)
     return sizes;
 }
 
-void send_close_request(const QByteArray& window)
+// False, with the helper's complaint as a warning, if the request was not sent.
+[[nodiscard]] bool send_close_request(const QByteArray& window)
 {
     QProcess helper;
     helper.start(KESTRUNE_TEST_HELPERS "/helper_close_request", {QString::fromLatin1(window)});
-    QVERIFY(helper.waitForFinished(10000));
-    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+    if (!helper.waitForFinished(10000) || helper.exitCode() != 0) {
+        qWarning("no close request: %s", helper.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -232,7 +236,8 @@ void TestMain::starts_and_ends_cleanly()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(KESTRUNE_PROGRAM, arguments);
-    check_starts_and_ends_cleanly(program);
+    const QString problem = ::starts_and_ends_cleanly(program);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestMain::x11_window_class_icon_and_close_request()
@@ -262,17 +267,15 @@ void TestMain::x11_window_class_icon_and_close_request()
     QCOMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
 
     // A tool window carries the same icon.
-    QTest::qWait(200); // let the program finish mapping its window before the click
-    run_command("xdotool", {"mousemove", "--window", QString::fromLatin1(launcher),
-                            QString::number(calculator_point.x()),
-                            QString::number(calculator_point.y()), "click", "1"});
+    QVERIFY2(wait_until_up(program), "the program did not come up");
+    run_command("xdotool", click_arguments(QString::fromLatin1(launcher), calculator_point));
     const QByteArray calculator = window_with_title("Zolvane Calculator");
     QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
     QCOMPARE(icon_sizes(static_cast<xcb_window_t>(calculator.toULong())),
              QList<int>({48, 64, 128, 256}));
 
     // The window manager's close button on the launcher ends the program.
-    send_close_request(launcher);
+    QVERIFY(send_close_request(launcher));
     QVERIFY2(program.waitForFinished(20000), "the program did not end on the close request");
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
              qPrintable(failure_text(program)));

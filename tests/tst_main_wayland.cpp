@@ -53,7 +53,8 @@ void TestMainWayland::starts_and_ends_cleanly_on_weston()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(KESTRUNE_PROGRAM, {});
-    check_starts_and_ends_cleanly(program);
+    const QString problem = ::starts_and_ends_cleanly(program);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestMainWayland)

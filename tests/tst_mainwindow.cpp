@@ -2,6 +2,7 @@
 #include "calculator.h"
 #include "handlers.h"
 #include "mainwindow.h"
+#include "program_support.h"
 #include "support.h"
 #include "toolwindow.h"
 
@@ -50,6 +51,8 @@ private slots:
     void every_tool_opens_and_closes_cleanly();
     void handler_failure_is_reported_and_window_stays_usable();
     void tool_that_fails_to_build_leaves_nothing_bound_to_it();
+    void tool_outlives_the_widgets_of_its_window_data();
+    void tool_outlives_the_widgets_of_its_window();
     void program_exits_with_status_zero();
 };
 
@@ -125,7 +128,7 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     QVERIFY(first);
     first->findChild<QLineEdit*>()->setText("7+5");
 
-    press_close_button(first);
+    QVERIFY(press_close_button(first));
     QTRY_VERIFY(first.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(tool_windows(launcher->root).isEmpty());
@@ -145,7 +148,7 @@ void TestMainWindow::closing_the_launcher_destroys_every_tool_window()
     QVERIFY(calculator);
 
     // The launcher's close button still works while a tool holds the grab.
-    press_close_button(launcher->root);
+    QVERIFY(press_close_button(launcher->root));
     QTRY_VERIFY(launcher->root.isNull());
     QVERIFY(calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -162,7 +165,7 @@ void TestMainWindow::form_window_closes_while_a_modal_tool_is_open()
     QPointer<QWidget> calculator = open_modal_through(launcher->main_window.calculator_button);
     QVERIFY(calculator);
 
-    press_close_button(form);
+    QVERIFY(press_close_button(form));
     QTRY_VERIFY(form.isNull());
     QVERIFY(!calculator.isNull());
     QCOMPARE(QApplication::activeModalWidget(), calculator.data());
@@ -200,21 +203,28 @@ void TestMainWindow::launcher_closes_while_a_tool_dialog_is_open()
     const Poller steps([&] {
         if (!dialog) {
             dialog = visible_top_level<QDialog>();
-            if (dialog)
-                press_close_button(launcher->root);
+            // From the event loop: a failure here is recorded, and the
+            // test function stops at its check after the steps.
+            if (dialog && !press_close_button(launcher->root)) {
+                QTest::qFail("no close request for the launcher", __FILE__, __LINE__);
+                return true;
+            }
             return false;
         }
         if (!launcher->root.isNull())
             return false;
         // The user goes on and confirms the dialog.
-        if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
-            enter_file_name(files, folder.filePath("late.png"));
-        else
+        if (auto* files = qobject_cast<QFileDialog*>(dialog.data())) {
+            if (!enter_file_name(files, folder.filePath("late.png")))
+                QTest::qFail("the save dialog has no file name field", __FILE__, __LINE__);
+        } else
             dialog->accept();
         return true;
     });
     click_through_window(button);
     QTRY_VERIFY(steps.done());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(launcher->root.isNull());
     QVERIFY(!QFile::exists(folder.filePath("late.png")));
 }
@@ -248,7 +258,7 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
         QCOMPARE(tool->windowTitle(), title);
         QCOMPARE(tool->isModal(), modal);
         QCOMPARE(QApplication::activeModalWidget() == tool, modal);
-        press_close_button(tool);
+        QVERIFY(press_close_button(tool));
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -309,6 +319,74 @@ void TestMainWindow::tool_that_fails_to_build_leaves_nothing_bound_to_it()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
+namespace {
+
+// A widget that signals as it goes, as a line edit whose edit ends or a radio
+// button whose group goes with it.
+class SignalsAsItGoes : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    ~SignalsAsItGoes() override { emit going(); }
+signals:
+    void going();
+};
+
+// A tool that hears its widgets go: one built with the tool, and one more
+// for each press of its button, as a dialog made on demand.
+struct ToolHearingItsWidgets {
+    explicit ToolHearingItsWidgets(QWidget* window) : root(window)
+    {
+        auto* layout = new QVBoxLayout(root);
+        auto* built = new SignalsAsItGoes(root);
+        layout->addWidget(built);
+        hear(built);
+        more = new QPushButton("More", root);
+        layout->addWidget(more);
+        on_click(more, root, "more", [this] { hear(new SignalsAsItGoes(root)); });
+    }
+    ~ToolHearingItsWidgets() { heard_before_the_end = heard; }
+    void hear(SignalsAsItGoes* widget)
+    {
+        QObject::connect(widget, &SignalsAsItGoes::going, root, [this] { ++heard; });
+    }
+
+    QWidget* root;
+    QPushButton* more = nullptr;
+    int heard = 0;
+    static inline int heard_before_the_end = -1;
+};
+
+} // namespace
+
+void TestMainWindow::tool_outlives_the_widgets_of_its_window_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::newRow("widgets built with the tool") << 0;
+    QTest::newRow("widgets made on demand later") << 2;
+}
+
+void TestMainWindow::tool_outlives_the_widgets_of_its_window()
+{
+    QFETCH(int, presses);
+    ToolHearingItsWidgets::heard_before_the_end = -1;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    attach_tool<ToolHearingItsWidgets>(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* more = window->findChild<QPushButton*>();
+    QVERIFY(more);
+    for (int i = 0; i < presses; ++i)
+        QTest::mouseClick(more, Qt::LeftButton);
+    QCOMPARE(window->findChildren<SignalsAsItGoes*>().size(), 1 + presses);
+
+    delete window;
+    // Every widget's last signal reached the tool while it still lived (a
+    // tool deleted first would count none, and the sanitizer build would
+    // report the signals writing into the freed tool).
+    QCOMPARE(ToolHearingItsWidgets::heard_before_the_end, 1 + presses);
+}
+
 void TestMainWindow::program_exits_with_status_zero()
 {
     // Where the real program will put its "Exit" button: the same layout here.
@@ -326,14 +404,13 @@ void TestMainWindow::program_exits_with_status_zero()
     QVERIFY(find.waitForFinished(20000));
     const QByteArray id = find.readAllStandardOutput().split('\n').value(0).trimmed();
     QVERIFY2(!id.isEmpty(), "the launcher window did not appear");
-    QTest::qWait(200); // let the program finish mapping its window before the click
+
+    QVERIFY2(wait_until_up(program), "the program did not come up");
 
     QProcess click;
-    click.start("xdotool",
-                {"mousemove", "--window", QString::fromLatin1(id), QString::number(exit_point.x()),
-                 QString::number(exit_point.y()), "click", "1"});
+    click.start("xdotool", click_arguments(QString::fromLatin1(id), exit_point));
     QVERIFY(click.waitForFinished(10000));
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY2(program.waitForFinished(20000), "the program did not end on its Exit button");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

@@ -53,7 +53,10 @@ Poller answer_save_dialog(const QString& path)
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
-        enter_file_name(dialog, path);
+        // From the event loop: a failure is recorded and the test function
+        // fails on it.
+        if (!enter_file_name(dialog, path))
+            QTest::qFail("the save dialog has no file name field", __FILE__, __LINE__);
     });
 }
 

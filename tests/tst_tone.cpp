@@ -169,6 +169,7 @@ private slots:
     void no_output_is_silent_and_reported_once()
     {
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
+        forget_reported_tone_trouble();
         FdCapture err(STDERR_FILENO);
         const auto first = time_of([] { play_tone(440, 120); });
         const QByteArray after_first = err.text();
@@ -190,6 +191,7 @@ private slots:
         QVERIFY(use_alsa_config(dir.filePath("none.conf"), no_output_config));
         const auto board = shown<Board>();
         QVERIFY(board);
+        forget_reported_tone_trouble();
         FdCapture err(STDERR_FILENO);
         const std::string written = board->press("Generate");
         QCOMPARE(std::count(written.begin(), written.end(), '\n'), 8);
@@ -197,7 +199,8 @@ private slots:
         QCOMPARE(marked_numbers(&board->window).size(), std::size_t(6));
         board->press("Clear");
         QVERIFY(marked_numbers(&board->window).empty());
-        QCOMPARE(err.text(), QByteArray());
+        // Both tones were silent; the user is told once, and of nothing else.
+        QCOMPARE(err.text(), QByteArray("No audio output (no sound device): tones are silent.\n"));
     }
 
     void failing_output_throws()

@@ -187,6 +187,8 @@ private slots:
                      qPrintable(QString::number(silent.took.count())));
             QVERIFY2(silent.err.startsWith("No audio output ("), silent.err.constData());
             check_draw(board, key, silent);
+            if (QTest::currentTestFailed())
+                return;
         }
         const QString started = server.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -201,8 +203,12 @@ private slots:
             QVERIFY2(within_bound(p, milliseconds), qPrintable(QString::number(p.took.count())));
             QCOMPARE(p.err, QByteArray());
             check_draw(board, key, p);
+            if (QTest::currentTestFailed())
+                return;
             QTest::qWait(300); // the tone's last samples reach the monitor
             check_heard(recorder.stop(), frequency, milliseconds);
+            if (QTest::currentTestFailed())
+                return;
             return;
         }
         case ServerState::stopped_before:
@@ -227,6 +233,8 @@ private slots:
             QVERIFY2(p.err.startsWith("No audio output (the sound server does not answer)"),
                      p.err.constData());
             check_draw(board, key, p);
+            if (QTest::currentTestFailed())
+                return;
 
             // While the server hangs, later presses do not wait on it again
             // and say nothing new.
@@ -235,6 +243,8 @@ private slots:
                      qPrintable(QString::number(again.took.count())));
             QCOMPARE(again.err, QByteArray());
             check_draw(board, key, again);
+            if (QTest::currentTestFailed())
+                return;
 
             // Once it answers, a tone that was skipped does not come late,
             // one that was cut ends faded, and the next press sounds again.
@@ -263,6 +273,8 @@ private slots:
             QCOMPARE(back.err, QByteArray());
             QTest::qWait(300);
             check_heard(next.stop(), frequency, milliseconds);
+            if (QTest::currentTestFailed())
+                return;
             return;
         }
         case ServerState::killed: {
@@ -270,6 +282,8 @@ private slots:
             QCOMPARE(heard.err, QByteArray());
             QTest::qWait(300);
             check_heard(recorder.stop(), frequency, milliseconds);
+            if (QTest::currentTestFailed())
+                return;
 
             server.kill_server();
             const Press p = press(board, key);
@@ -279,6 +293,8 @@ private slots:
             QVERIFY2(p.err.startsWith("No audio output (the sound server is not running)"),
                      p.err.constData());
             check_draw(board, key, p);
+            if (QTest::currentTestFailed())
+                return;
             return;
         }
         }
