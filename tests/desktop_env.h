@@ -647,17 +647,19 @@ inline bool press_launcher_button(const Desk& desk, const Layout& layout, Launch
     return true;
 }
 
-// Opens the paint tool from the launcher, draws the two strokes, types
-// `typed` into the save dialog and waits for the program to report `saved`;
-// gives what went wrong, or nothing.
-inline QString save_drawing(const Desk& desk, const Layout& layout, Program& program,
-                            const QString& typed, const QString& saved)
+// Opens the paint tool from the launcher and draws the two strokes; gives
+// where the paint window's inside starts, or what went wrong.
+struct OpenPaint {
+    QPoint inside;
+    QString problem;
+};
+inline OpenPaint open_paint_and_draw(const Desk& desk, const Layout& layout)
 {
     if (!press_launcher_button(desk, layout, paint_button))
-        return "the launcher did not appear";
+        return {{}, "the launcher did not appear"};
     const std::optional<QPoint> paint = desk.wait_inside("Paint Application");
     if (!paint)
-        return "the paint window did not appear";
+        return {{}, "the paint window did not appear"};
     QTest::qWait(300); // let the window finish mapping before the strokes
     auto on_canvas = [&](QPoint p) {
         return desk.at(*paint, QPointF(layout.canvas.topLeft() +
@@ -669,7 +671,16 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
             points << on_canvas(p);
         drag_through(desk.input, points);
     }
-    click_at(desk.input, desk.at(*paint, layout.save_button));
+    return {*paint, {}};
+}
+
+// Presses "Save As" of the paint window whose inside starts at `paint`,
+// types `typed` into the save dialog and waits for the program to report
+// `saved`; gives what went wrong, or nothing.
+inline QString save_through_dialog(const Desk& desk, const Layout& layout, Program& program,
+                                   QPoint paint, const QString& typed, const QString& saved)
+{
+    click_at(desk.input, desk.at(paint, layout.save_button));
     if (!desk.wait_inside("Save As"))
         return "the save dialog did not appear; screen in " + snapshot(desk.input, "no-dialog");
     QTest::qWait(300);
@@ -680,6 +691,17 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
         return "no line \"Drawing saved to:\" on standard output; it wrote: " +
                QString::fromUtf8(program.output());
     return {};
+}
+
+// Opens the paint tool, draws the two strokes and saves them through the
+// dialog; gives what went wrong, or nothing.
+inline QString save_drawing(const Desk& desk, const Layout& layout, Program& program,
+                            const QString& typed, const QString& saved)
+{
+    const OpenPaint paint = open_paint_and_draw(desk, layout);
+    if (!paint.problem.isEmpty())
+        return paint.problem;
+    return save_through_dialog(desk, layout, program, paint.inside, typed, saved);
 }
 
 // save_drawing, then the file read back and checked: the canvas with both
