@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -22,14 +21,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -102,74 +98,13 @@ QByteArray format_of(const QString& path)
     return known.contains(suffix) ? suffix : QByteArray();
 }
 
-// Whether the program can read the screen. A Wayland compositor gives its
-// clients no screen to read, and an X11 program under Xwayland reads back
-// black; the session says which it is even when Qt runs as an X11 program.
-bool screen_readable()
+// The drawing as a file holds it: the canvas's own rendering, with the
+// image's resolution recorded so that a logical pixel is 1/96 inch.
+QImage drawing_image(PaintCanvas* canvas)
 {
-    if (QGuiApplication::platformName().startsWith("wayland"))
-        return false;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0)
-        return false;
-    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-bool one_colour(const QImage& image)
-{
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const QRgb first = pixels.pixel(0, 0);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        if (std::any_of(line, line + pixels.width(), [first](QRgb p) { return p != first; }))
-            return false;
-    }
-    return true;
-}
-
-// The widget painted by itself into an image of `size` logical pixels at
-// the device pixel ratio of its screen: exactly what it draws there.
-QImage rendered(QWidget* widget, QSize size)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(widget->palette().color(widget->backgroundRole()));
-    widget->render(&image);
-    return image;
-}
-
-// What the screen shows in the rectangle at the global position `origin`
-// with the given size (logical pixels), at the screen's device pixels:
-// `size` times the device pixel ratio. Where the screen cannot be read, or
-// the read gives nothing or one flat colour although the widget draws more
-// (a screen that reads back black), the widget renders itself instead, so a
-// saved image never loses what the user sees. The image records its
-// resolution: a logical pixel is 1/96 inch.
-QImage capture(QWidget* widget, QPoint origin, QSize size)
-{
-    QImage image;
-    if (screen_readable()) {
-        QScreen* screen = QGuiApplication::screenAt(origin);
-        if (!screen)
-            screen = widget->screen();
-        if (screen) {
-            const QPoint local = origin - screen->geometry().topLeft();
-            const QPixmap shot =
-                screen->grabWindow(0, local.x(), local.y(), size.width(), size.height());
-            if (!shot.isNull())
-                image = shot.toImage();
-        }
-    }
-    // Rendered only where the read is in doubt: a flat read is kept when the
-    // widget draws nothing more either (an empty canvas on a flat ring).
-    if (image.isNull() || one_colour(image)) {
-        QImage drawn = rendered(widget, size);
-        if (image.isNull() || !one_colour(drawn))
-            image = std::move(drawn);
-    }
+    QImage image = canvas->rendered();
     constexpr double logical_dots_per_metre = 96 / 0.0254;
-    const int dots_per_metre = qRound(logical_dots_per_metre * widget->devicePixelRatioF());
+    const int dots_per_metre = qRound(logical_dots_per_metre * image.devicePixelRatio());
     image.setDotsPerMeterX(dots_per_metre);
     image.setDotsPerMeterY(dots_per_metre);
     return image;
@@ -350,18 +285,11 @@ void PaintApp::save_as()
     if (!window || file_path.isEmpty())
         return; // cancelled, or the tool was closed meanwhile
 
-    // The capture follows the dialog at once: no event is handled between
-    // the two, so the window cannot change meanwhile. Without a compositor
-    // the screen still holds the closed dialog's image where it overlapped
-    // the canvas, until the window handles its exposure; so the canvas is
-    // painted onto the screen again first, from its cache. A window that
-    // lies over the canvas stays in the image, as the screen shows it.
-    canvas->repaint();
-    const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
-    const QSize size = canvas->sizeHint();
-    const QImage image = capture(canvas, origin, size);
-    if (image.isNull())
-        throw std::runtime_error("the screen could not be captured");
+    // The canvas renders itself rather than being read from the screen:
+    // the screen shows whatever lies over the window or beyond its edges
+    // (another window, the closing dialog, black off the screen, nothing at
+    // all on Wayland), and the file would hold that in place of the drawing.
+    const QImage image = drawing_image(canvas);
 
     const QByteArray format = format_of(file_path);
     if (format.isEmpty())

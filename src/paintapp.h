@@ -15,7 +15,7 @@ class QPushButton;
 
 // The paint tool: a canvas for freehand strokes with the left mouse button,
 // a pen colour (chooser and eraser), five pen widths with a matching dot
-// pointer, clearing, and saving what the canvas shows on the screen.
+// pointer, clearing, and saving the drawing as the canvas shows it.
 class PaintApp {
 public:
     explicit PaintApp(QWidget* root);

@@ -104,19 +104,25 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
     if (cache.devicePixelRatio() != devicePixelRatioF())
         rebuild_cache();
     QPainter painter(this);
+    if (!drawing_area().contains(event->rect()))
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    paint(painter, event->rect());
+}
+
+void PaintCanvas::paint(QPainter& painter, const QRect& exposed) const
+{
     const QRect outer(QPoint(0, 0), sizeHint());
     const QRect area_rect = drawing_area();
-    if (!area_rect.contains(event->rect())) {
+    if (!area_rect.contains(exposed)) {
         // The focus ring takes the window's background until the canvas has
         // keyboard focus, then the highlight colour; inside it, a sunken border.
         const QColor ring_color =
             hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
-        painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.fillRect(outer, ring_color);
         qDrawShadePanel(&painter, outer.adjusted(ring, ring, -ring, -ring), palette(), true,
                         border);
     }
-    const QRect target = event->rect().intersected(area_rect);
+    const QRect target = exposed.intersected(area_rect);
     if (!target.isEmpty()) {
         // The source rectangle is in the cache's device pixels.
         const qreal ratio = cache.devicePixelRatio();
@@ -124,6 +130,21 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
                             QSizeF(target.size()) * ratio);
         painter.drawImage(QRectF(target), cache, source);
     }
+}
+
+QImage PaintCanvas::rendered()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (cache.devicePixelRatio() != ratio)
+        rebuild_cache();
+    const QSize size = sizeHint();
+    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    paint(painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    return image;
 }
 
 void PaintCanvas::mousePressEvent(QMouseEvent* event)

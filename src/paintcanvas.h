@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QPainter;
+
 // One line item of a drawing: a straight line between two points in canvas
 // coordinates, with flat ends, in one colour and width.
 struct Segment {
@@ -55,6 +57,13 @@ public:
     // Paints every item anew into the cache; used when the cache is gone.
     void rebuild_cache();
 
+    // The canvas as the screen shows it when nothing lies over it and the
+    // window gives it its requested size: the frame, the focus ring as it
+    // stands and the drawing, at the device pixel ratio of its screen. This
+    // is what a saved drawing holds, whatever covers the window or however
+    // much of it is off the screen.
+    QImage rendered();
+
 signals:
     void left_pressed(QPoint position);
     void left_moved(QPoint position);
@@ -67,6 +76,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Paints the part `exposed` of the canvas at its requested size.
+    void paint(QPainter& painter, const QRect& exposed) const;
     void paint_into_cache(const Segment& segment);
     QSize cache_size(qreal ratio) const;
 

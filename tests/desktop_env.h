@@ -194,6 +194,39 @@ inline QString snapshot(const QProcessEnvironment& environment, const QString& n
     return file;
 }
 
+// Waits until the X display shows `expected` pixel for pixel with its
+// top-left corner at `origin` (root pixels); gives what differs when it never
+// does, or nothing.
+inline QString screen_differs(const QProcessEnvironment& environment, QPoint origin,
+                              const QImage& expected)
+{
+    const QImage wanted = expected.convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("screen.png");
+    QString difference = "no screenshot";
+    const bool same = wait_for(
+        [&] {
+            run(environment, "import", {"-window", "root", file});
+            const QImage screen = QImage(file).convertToFormat(QImage::Format_RGB32);
+            if (screen.isNull())
+                return false;
+            const QImage shown = screen.copy(QRect(origin, wanted.size()));
+            int wrong = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < wanted.height(); ++y)
+                for (int x = 0; x < wanted.width(); ++x)
+                    if (shown.pixel(x, y) != wanted.pixel(x, y) && wrong++ == 0)
+                        first = QPoint(x, y);
+            difference = QString("%1 pixels differ, the first at (%2, %3)")
+                             .arg(wrong)
+                             .arg(first.x())
+                             .arg(first.y());
+            return wrong == 0;
+        },
+        10000);
+    return same ? QString() : difference + "; screen in " + snapshot(environment, "differs");
+}
+
 // The visible X11 window of the exact title, or nothing.
 inline std::optional<QString> x11_window(const QProcessEnvironment& environment,
                                          const QString& title)
@@ -448,6 +481,8 @@ struct Layout {
     QPoint save_button;
     QSize canvas_requested;
     int canvas_inset = 0;
+    // Where "Save As" stands in a paint window of that inside size.
+    std::function<QPoint(QSize)> paint_save_button_at;
     QRect comment; // the form's comment box
 
     static Layout measure()
@@ -470,6 +505,13 @@ struct Layout {
         layout.save_button = paint.save_button->geometry().center();
         layout.canvas_requested = paint.canvas->sizeHint();
         layout.canvas_inset = paint.canvas->inset();
+        layout.paint_save_button_at = [](QSize size) {
+            QWidget sized(nullptr, Qt::Window);
+            PaintApp tool(&sized);
+            sized.resize(size);
+            sized.layout()->setGeometry(QRect(QPoint(0, 0), size));
+            return tool.save_button->geometry().center();
+        };
 
         QWidget form_window(nullptr, Qt::Window);
         RegistrationForm form(&form_window);
