@@ -14,9 +14,6 @@
 #include <QPdfWriter>
 #include <qcustomplot.h>
 
-#include <stdexcept>
-#include <string>
-
 namespace {
 
 // The chart as a raster image at its current size, in the pixels of the
@@ -65,7 +62,7 @@ QString encode_pdf(QCustomPlot* plot, QIODevice& device)
 void save_figure(QCustomPlot* plot, const QString& path)
 {
     if (plot->size().isEmpty())
-        throw std::runtime_error("cannot save the graph: the window leaves it no room");
+        throw SaveError(path, "draw", "the window leaves the chart no room");
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == "png")
         save_image(path, figure_image(plot), "png");
@@ -76,6 +73,10 @@ void save_figure(QCustomPlot* plot, const QString& path)
     else if (extension == "pdf")
         save_encoded(path, [plot](QIODevice& device) { return encode_pdf(plot, device); });
     else
-        throw std::runtime_error("cannot save the graph as \"" + path.toStdString() +
-                                 "\": unsupported file type \"" + extension.toStdString() + "\"");
+        throw SaveError(path, "format",
+                        extension.isEmpty()
+                            ? QString("the file name has no extension")
+                            : QString("the extension \"%1\" names none of the chart's formats "
+                                      "(png, jpg, jpeg, bmp, pdf)")
+                                  .arg(extension));
 }

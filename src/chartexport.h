@@ -8,7 +8,7 @@ class QString;
 
 // Writes the chart at its current size in the format the extension names
 // (.png, .jpg/.jpeg, .bmp, .pdf), through a temporary file that replaces the
-// target only when all of it has been written. Throws std::runtime_error
-// when the chart has no room, the extension names no format, or a step of
-// the writing fails.
+// target only when all of it has been written. Throws SaveError when the
+// chart has no room, the extension names no format, or a step of the
+// writing fails.
 void save_figure(QCustomPlot* plot, const QString& path);

@@ -301,8 +301,8 @@ void CSVPlotterApp::save_graph()
     const QString path = ask_png_save_path();
     if (path.isEmpty() || !window)
         return;
-    save_figure(figure, path);
-    QMessageBox::information(nullptr, "Save Successful", "Graph saved successfully!");
+    if (write_or_tell("save_graph", [&] { save_figure(figure, path); }))
+        QMessageBox::information(nullptr, "Save Successful", "Graph saved successfully!");
 }
 
 void CSVPlotterApp::reset()

@@ -291,14 +291,17 @@ void PaintApp::save_as()
     // all on Wayland), and the file would hold that in place of the drawing.
     const QImage image = drawing_image(canvas);
 
-    const QByteArray format = format_of(file_path);
-    if (format.isEmpty())
-        throw std::runtime_error("no image format for the file name " + file_path.toStdString());
     // Through a temporary file beside the target: the line below is written
     // only once the whole image is on disk, and a failed save leaves an
-    // existing file of that name as it was.
-    save_image(file_path, image, format);
-    write_console_line({"Drawing saved to: " + file_path.toStdString()});
+    // existing file of that name as it was. A failure is told in a box too.
+    const bool saved = write_or_tell("save_as", [&] {
+        const QByteArray format = format_of(file_path);
+        if (format.isEmpty())
+            throw SaveError(file_path, "format", "its extension names no image format");
+        save_image(file_path, image, format);
+    });
+    if (saved)
+        write_console_line({"Drawing saved to: " + file_path.toStdString()});
 }
 
 void PaintApp::update_color_swatch()

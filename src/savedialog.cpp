@@ -2,11 +2,14 @@
 #include "savedialog.h"
 
 #include "eventfilter.h"
+#include "handlers.h"
+#include "savefile.h"
 
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -104,4 +107,21 @@ QString ask_png_save_path()
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.constFirst();
+}
+
+bool write_or_tell(const char* handler, const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const SaveError& failure) {
+        // Standard error first: it is there at once for a user who started
+        // the program from a terminal, while the box waits for its click.
+        report_failure(handler, failure.what());
+        // Like the tools' other boxes, without an owner window of its own.
+        QMessageBox::critical(
+            nullptr, "Error",
+            QString("Could not save \"%1\": %2.").arg(failure.path(), failure.reason()));
+        return false;
+    }
 }

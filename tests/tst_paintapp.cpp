@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "paintapp.h"
-#include "support.h"
+#include "save_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -580,15 +580,16 @@ void TestPaintApp::save()
     QCoreApplication::processEvents();
 
     const QString path = QDir::isAbsolutePath(typed) ? typed : folder.filePath(typed);
-    const Poller answering = answer_save_dialog(path);
+    SaveDialogs dialogs(path);
     QByteArray out, err;
     {
         FdCapture error(2);
         FdCapture output(1);
-        QTest::mouseClick(app.save_button, Qt::LeftButton);
+        dialogs.run([&] { QTest::mouseClick(app.save_button, Qt::LeftButton); });
         out = output.text();
         err = error.text();
     }
+    QCOMPARE(dialogs.save_dialogs, 1);
     // The tool's state is untouched by saving.
     QCOMPARE(app.canvas->items().size(), size_t(2));
     QCOMPARE(app.pen_width, 4);
@@ -596,8 +597,9 @@ void TestPaintApp::save()
 
     if (written.isEmpty()) {
         QCOMPARE(out, QByteArray());
-        QVERIFY2(err.contains("save_as"), err.constData());
-        qInfo("%s", err.trimmed().constData());
+        // Told on standard error and in an error box, with the same reason.
+        const QString problem = told_failure(err, dialogs.boxes, "save_as", path);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFile::exists(path));
         // The window stays usable: the pen still draws.
@@ -610,6 +612,7 @@ void TestPaintApp::save()
     const QString file = folder.filePath(written);
     QCOMPARE(out, "Drawing saved to: " + file.toUtf8() + "\n");
     QCOMPARE(err, QByteArray());
+    QCOMPARE(dialogs.boxes.size(), 0); // success shows nothing in the window
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     QCOMPARE(reader.format(), format);
