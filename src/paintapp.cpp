@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,6 +150,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     create_pen_width_combobox();
     create_action_buttons();
     create_color_swatch();
+    create_history_keys();
 
     QObject::connect(canvas, &PaintCanvas::left_pressed, root, [this](QPoint position) {
         run_handler("start_drawing", [&] { start_drawing(position); });
@@ -224,14 +226,56 @@ void PaintApp::create_color_swatch()
     left_group->addWidget(color_swatch_canvas, 0, Qt::AlignVCenter);
 }
 
+void PaintApp::create_history_keys()
+{
+    auto add_key = [this](QKeySequence keys, const char* name, void (PaintApp::*action)()) {
+        auto* shortcut = new QShortcut(keys, root);
+        QObject::connect(shortcut, &QShortcut::activated, root,
+                         handler(name, [this, action] { (this->*action)(); }));
+    };
+    add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), "undo", &PaintApp::undo);
+    add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo", &PaintApp::redo);
+    add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), "redo", &PaintApp::redo);
+
+    // The pen width field keeps these keys for its own text while it has
+    // typing to take back or restore (by the platform's keys for that);
+    // otherwise they reach the drawing, also while the field has the
+    // keyboard focus (as it has after a choice from the list). The combo box
+    // hands its field the keys it gets, so both are watched.
+    QLineEdit* field = pen_width_combobox->lineEdit();
+    for (QObject* target :
+         {static_cast<QObject*>(pen_width_combobox), static_cast<QObject*>(field)})
+        filter_events(target, [field](QEvent* event) {
+            if (event->type() != QEvent::ShortcutOverride)
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeyCombination pressed = key->keyCombination();
+            if (pressed != QKeyCombination(Qt::CTRL, Qt::Key_Z) &&
+                pressed != QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) &&
+                pressed != QKeyCombination(Qt::CTRL, Qt::Key_Y))
+                return false;
+            const bool for_the_field =
+                (key->matches(QKeySequence::Undo) && field->isUndoAvailable()) ||
+                (key->matches(QKeySequence::Redo) && field->isRedoAvailable());
+            // Taken here without being accepted, the key goes to the
+            // window's shortcut instead of the field.
+            return !for_the_field;
+        });
+}
+
 void PaintApp::start_drawing(const QPoint& event)
 {
+    canvas->begin_stroke();
     drawing = true;
     last_x = event.x();
     last_y = event.y();
 }
 
-void PaintApp::stop_drawing(const QPoint&) { drawing = false; }
+void PaintApp::stop_drawing(const QPoint&)
+{
+    drawing = false;
+    canvas->end_stroke();
+}
 
 void PaintApp::draw(const QPoint& event)
 {
@@ -277,6 +321,19 @@ void PaintApp::set_pen_width(int width)
 }
 
 void PaintApp::clear_canvas() { canvas->delete_all(); }
+
+void PaintApp::undo()
+{
+    // A stroke under way is finished first: the keys act between strokes.
+    if (!drawing)
+        canvas->undo();
+}
+
+void PaintApp::redo()
+{
+    if (!drawing)
+        canvas->redo();
+}
 
 void PaintApp::save_as()
 {
