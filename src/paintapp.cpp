@@ -228,7 +228,7 @@ void PaintApp::create_color_swatch()
 
 void PaintApp::create_history_keys()
 {
-    auto add_key = [this](QKeySequence keys, const char* name, void (PaintApp::*action)()) {
+    auto add_key = [this](const QKeySequence& keys, const char* name, void (PaintApp::*action)()) {
         auto* shortcut = new QShortcut(keys, root);
         QObject::connect(shortcut, &QShortcut::activated, root,
                          handler(name, [this, action] { (this->*action)(); }));
