@@ -22,52 +22,41 @@ namespace {
 // callback: its frame-event thread when the callback fires, and the main
 // thread when the window hides. When the two meet, libwayland aborts the
 // program (or frees the callback twice), and the unsaved drawing is lost.
-// The save dialog therefore stays clear of that race on Wayland:
+// The windows of a save therefore stay clear of that race on Wayland:
 //
-// - The completion list under the file name field is a window of its own
-//   that shows and hides on almost every keystroke; there the field
-//   completes nothing. The folder view still lists the files and selects
-//   the one that matches the typed name; only the list under the field is
-//   missing.
-// - The dialog itself hides when the user accepts or cancels it. It first
-//   stops painting and waits for the frame that it last showed to be done
-//   (the toolkit delivers an update request only once the frame-event
-//   thread has finished with that frame's callback), and hides only then.
+// - The completion list under the save dialog's file name field is a
+//   window of its own that shows and hides on almost every keystroke; there
+//   the field completes nothing. The folder view still lists the files and
+//   selects the one that matches the typed name; only the list under the
+//   field is missing.
+// - The save dialog and the error box hide when the user answers them. They
+//   first stop painting and wait for the frame that they last showed to be
+//   done (the toolkit delivers an update request only once the frame-event
+//   thread has finished with that frame's callback), and hide only then.
 bool on_wayland() { return QGuiApplication::platformName().startsWith("wayland"); }
 
-class SaveDialog : public QFileDialog {
+// A dialog that, on Wayland, hides only once its last frame is done.
+template <class Dialog> class HidesAfterLastFrame : public Dialog {
 public:
-    SaveDialog() : QFileDialog(nullptr)
-    {
-        if (!on_wayland())
-            return;
-        // Qt's own dialog may build its widgets only when it is shown (after
-        // a platform dialog declined), so they are looked for then.
-        filter_events(this, [this](QEvent* event) {
-            if (event->type() == QEvent::Show)
-                for (QLineEdit* field : findChildren<QLineEdit*>())
-                    field->setCompleter(nullptr);
-            return false;
-        });
-    }
+    using Dialog::Dialog;
 
 protected:
     void done(int result) override
     {
-        if (on_wayland() && !closing && isVisible() && !wait_for_last_frame())
+        if (on_wayland() && !closing && this->isVisible() && !wait_for_last_frame())
             return; // the dialog went meanwhile
-        QFileDialog::done(result);
+        Dialog::done(result);
     }
 
 private:
     // False when the dialog was destroyed while it waited.
     bool wait_for_last_frame()
     {
-        QWindow* window = windowHandle();
+        QWindow* window = this->windowHandle();
         if (!window)
             return true;
         closing = true;
-        setUpdatesEnabled(false);
+        this->setUpdatesEnabled(false);
         QEventLoop loop;
         auto* watch = new EventFilter(window, [&loop](QEvent* event) {
             if (event->type() == QEvent::UpdateRequest)
@@ -84,12 +73,29 @@ private:
         if (!alive)
             return false;
         delete watch;
-        setUpdatesEnabled(true);
+        this->setUpdatesEnabled(true);
         closing = false;
         return true;
     }
 
     bool closing = false;
+};
+
+class SaveDialog : public HidesAfterLastFrame<QFileDialog> {
+public:
+    SaveDialog() : HidesAfterLastFrame<QFileDialog>(nullptr)
+    {
+        if (!on_wayland())
+            return;
+        // Qt's own dialog may build its widgets only when it is shown (after
+        // a platform dialog declined), so they are looked for then.
+        filter_events(this, [this](QEvent* event) {
+            if (event->type() == QEvent::Show)
+                for (QLineEdit* field : findChildren<QLineEdit*>())
+                    field->setCompleter(nullptr);
+            return false;
+        });
+    }
 };
 
 } // namespace
@@ -119,9 +125,11 @@ bool write_or_tell(const char* handler, const std::function<void()>& write)
         // the program from a terminal, while the box waits for its click.
         report_failure(handler, failure.what());
         // Like the tools' other boxes, without an owner window of its own.
-        QMessageBox::critical(
-            nullptr, "Error",
-            QString("Could not save \"%1\": %2.").arg(failure.path(), failure.reason()));
+        HidesAfterLastFrame<QMessageBox> box(
+            QMessageBox::Critical, "Error",
+            QString("Could not save \"%1\": %2.").arg(failure.path(), failure.reason()),
+            QMessageBox::Ok);
+        box.exec();
         return false;
     }
 }

@@ -735,6 +735,30 @@ inline QString save_through_dialog(const Desk& desk, const Layout& layout, Progr
     return {};
 }
 
+// Presses "Save As", types `typed`, a name the save must refuse, into the
+// dialog, waits for the error box titled "Error" and closes it with Return;
+// gives what went wrong, or nothing.
+inline QString refused_through_dialog(const Desk& desk, const Layout& layout, Program& program,
+                                      QPoint paint, const QString& typed)
+{
+    click_at(desk.input, desk.at(paint, layout.save_button));
+    if (!desk.wait_inside("Save As"))
+        return "the save dialog did not appear; screen in " + snapshot(desk.input, "no-dialog");
+    QTest::qWait(300);
+    desk.focus("Save As");
+    type_line(desk.input, typed);
+    if (!desk.wait_inside("Error"))
+        return "no error box; the program: " + program.ending();
+    QTest::qWait(300);
+    desk.focus("Error");
+    xdotool(desk.input, {"key", "Return"});
+    if (!wait_for([&] { return !desk.inside("Error"); }))
+        return "the error box stayed open";
+    if (program.output().contains(typed.toUtf8()))
+        return "the refused save was reported as saved";
+    return {};
+}
+
 // Opens the paint tool, draws the two strokes and saves them through the
 // dialog; gives what went wrong, or nothing.
 inline QString save_drawing(const Desk& desk, const Layout& layout, Program& program,

@@ -190,8 +190,9 @@ void TestWeston::paint_save_through_the_dialog()
 
 // Typing a path into the save dialog shows and hides nothing that races the
 // toolkit's frame-event thread: with every frame callback that thread
-// destroys held back by 30 ms, twenty saves with typed paths in a row all
-// land, and the program is still running.
+// destroys held back by 30 ms, twenty saves with typed paths in a row (four
+// of them refused with an error box) all land, and the program is still
+// running.
 void TestWeston::typed_saves_with_slow_frame_callbacks()
 {
     WestonDesk d;
@@ -204,8 +205,13 @@ void TestWeston::typed_saves_with_slow_frame_callbacks()
     constexpr int rounds = 20;
     for (int round = 1; round <= rounds; ++round) {
         const QString path = folder.filePath(QString("round %1.png").arg(round));
+        // Every fifth save names no image format: the error box comes and
+        // goes as well.
         const QString problem =
-            save_through_dialog(d.desk, layout, d.program, paint.inside, path, path);
+            round % 5 == 0
+                ? refused_through_dialog(d.desk, layout, d.program, paint.inside,
+                                         folder.filePath(QString("round %1.xyz").arg(round)))
+                : save_through_dialog(d.desk, layout, d.program, paint.inside, path, path);
         QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2; the program: %3")
                                                    .arg(round)
                                                    .arg(problem, d.program.ending())));
@@ -214,6 +220,8 @@ void TestWeston::typed_saves_with_slow_frame_callbacks()
     }
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
     for (int round = 1; round <= rounds; ++round) {
+        if (round % 5 == 0)
+            continue;
         const QImage image(folder.filePath(QString("round %1.png").arg(round)));
         const QString problem =
             check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1).problem;
