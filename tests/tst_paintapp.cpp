@@ -562,6 +562,8 @@ void TestPaintApp::save_data()
     // No file can be made in /proc, not even by root.
     QTest::newRow("unwritable place") << "/proc/drawing.png"
                                       << "" << QByteArray();
+    QTest::newRow("missing folder") << "no such folder/drawing.png"
+                                    << "" << QByteArray();
 }
 
 void TestPaintApp::save()
