@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of drawing on the paint tool's canvas as the drawing grows:
 // adding one segment and showing it, repainting the whole canvas, painting
-// every segment anew from the list, and the memory that each segment takes.
+// every segment anew from the list, taking back and restoring a stroke, and
+// the memory that each segment takes.
 //
 // Run on a display (the canvas is shown), e.g.
 //   xvfb-run -a build/bench/bench_paint
@@ -103,6 +104,23 @@ void repaint_all_from_list(benchmark::State& state)
     }
 }
 
+// Ctrl+Z and Ctrl+Y on a stroke of 50 segments drawn last: taking it back
+// paints every remaining item anew, restoring it paints only its own.
+void undo_and_redo_stroke(benchmark::State& state)
+{
+    ShownCanvas shown(kind_of(state), state.range(0));
+    shown.canvas->begin_stroke();
+    for (int i = 0; i < 50; ++i)
+        shown.canvas->add_line(shown.maker.next());
+    shown.canvas->end_stroke();
+    for (auto _ : state) {
+        shown.canvas->undo();
+        shown.canvas->repaint();
+        shown.canvas->redo();
+        shown.canvas->repaint();
+    }
+}
+
 // Heap bytes taken per item, from the allocator's own count.
 void memory_per_segment(benchmark::State& state)
 {
@@ -134,6 +152,7 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(add_segment_and_show)->Apply(sizes);
 BENCHMARK(full_repaint)->Apply(sizes);
 BENCHMARK(repaint_all_from_list)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(undo_and_redo_stroke)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(memory_per_segment)->Apply(sizes)->Iterations(1);
 
 } // namespace

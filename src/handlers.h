@@ -8,6 +8,13 @@
 #include <exception>
 #include <utility>
 
+// The report on standard error of a failure that ended the action `name`.
+inline void report_failure(const char* name, const char* what) noexcept
+{
+    std::fprintf(stderr, "Exception in handler %s: %s\n", name, what);
+    std::fflush(stderr);
+}
+
 // Every user action of every tool runs through run_handler. A failure that
 // escapes an action ends only that action: it is reported on standard error
 // with the action's name, and the window it came from stays open and usable.
@@ -17,11 +24,9 @@ template <class Action> void run_handler(const char* name, Action&& action) noex
     try {
         std::forward<Action>(action)();
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "Exception in handler %s: %s\n", name, failure.what());
-        std::fflush(stderr);
+        report_failure(name, failure.what());
     } catch (...) {
-        std::fprintf(stderr, "Exception in handler %s: unknown failure\n", name);
-        std::fflush(stderr);
+        report_failure(name, "unknown failure");
     }
 }
 

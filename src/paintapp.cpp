@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -22,14 +21,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -102,74 +99,13 @@ QByteArray format_of(const QString& path)
     return known.contains(suffix) ? suffix : QByteArray();
 }
 
-// Whether the program can read the screen. A Wayland compositor gives its
-// clients no screen to read, and an X11 program under Xwayland reads back
-// black; the session says which it is even when Qt runs as an X11 program.
-bool screen_readable()
+// The drawing as a file holds it: the canvas's own rendering, with the
+// image's resolution recorded so that a logical pixel is 1/96 inch.
+QImage drawing_image(PaintCanvas* canvas)
 {
-    if (QGuiApplication::platformName().startsWith("wayland"))
-        return false;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0)
-        return false;
-    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-bool one_colour(const QImage& image)
-{
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const QRgb first = pixels.pixel(0, 0);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        if (std::any_of(line, line + pixels.width(), [first](QRgb p) { return p != first; }))
-            return false;
-    }
-    return true;
-}
-
-// The widget painted by itself into an image of `size` logical pixels at
-// the device pixel ratio of its screen: exactly what it draws there.
-QImage rendered(QWidget* widget, QSize size)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(widget->palette().color(widget->backgroundRole()));
-    widget->render(&image);
-    return image;
-}
-
-// What the screen shows in the rectangle at the global position `origin`
-// with the given size (logical pixels), at the screen's device pixels:
-// `size` times the device pixel ratio. Where the screen cannot be read, or
-// the read gives nothing or one flat colour although the widget draws more
-// (a screen that reads back black), the widget renders itself instead, so a
-// saved image never loses what the user sees. The image records its
-// resolution: a logical pixel is 1/96 inch.
-QImage capture(QWidget* widget, QPoint origin, QSize size)
-{
-    QImage image;
-    if (screen_readable()) {
-        QScreen* screen = QGuiApplication::screenAt(origin);
-        if (!screen)
-            screen = widget->screen();
-        if (screen) {
-            const QPoint local = origin - screen->geometry().topLeft();
-            const QPixmap shot =
-                screen->grabWindow(0, local.x(), local.y(), size.width(), size.height());
-            if (!shot.isNull())
-                image = shot.toImage();
-        }
-    }
-    // Rendered only where the read is in doubt: a flat read is kept when the
-    // widget draws nothing more either (an empty canvas on a flat ring).
-    if (image.isNull() || one_colour(image)) {
-        QImage drawn = rendered(widget, size);
-        if (image.isNull() || !one_colour(drawn))
-            image = std::move(drawn);
-    }
+    QImage image = canvas->rendered();
     constexpr double logical_dots_per_metre = 96 / 0.0254;
-    const int dots_per_metre = qRound(logical_dots_per_metre * widget->devicePixelRatioF());
+    const int dots_per_metre = qRound(logical_dots_per_metre * image.devicePixelRatio());
     image.setDotsPerMeterX(dots_per_metre);
     image.setDotsPerMeterY(dots_per_metre);
     return image;
@@ -214,6 +150,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     create_pen_width_combobox();
     create_action_buttons();
     create_color_swatch();
+    create_history_keys();
 
     QObject::connect(canvas, &PaintCanvas::left_pressed, root, [this](QPoint position) {
         run_handler("start_drawing", [&] { start_drawing(position); });
@@ -289,14 +226,56 @@ void PaintApp::create_color_swatch()
     left_group->addWidget(color_swatch_canvas, 0, Qt::AlignVCenter);
 }
 
+void PaintApp::create_history_keys()
+{
+    auto add_key = [this](const QKeySequence& keys, const char* name, void (PaintApp::*action)()) {
+        auto* shortcut = new QShortcut(keys, root);
+        QObject::connect(shortcut, &QShortcut::activated, root,
+                         handler(name, [this, action] { (this->*action)(); }));
+    };
+    add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), "undo", &PaintApp::undo);
+    add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo", &PaintApp::redo);
+    add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), "redo", &PaintApp::redo);
+
+    // The pen width field keeps these keys for its own text while it has
+    // typing to take back or restore (by the platform's keys for that);
+    // otherwise they reach the drawing, also while the field has the
+    // keyboard focus (as it has after a choice from the list). The combo box
+    // hands its field the keys it gets, so both are watched.
+    QLineEdit* field = pen_width_combobox->lineEdit();
+    for (QObject* target :
+         {static_cast<QObject*>(pen_width_combobox), static_cast<QObject*>(field)})
+        filter_events(target, [field](QEvent* event) {
+            if (event->type() != QEvent::ShortcutOverride)
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeyCombination pressed = key->keyCombination();
+            if (pressed != QKeyCombination(Qt::CTRL, Qt::Key_Z) &&
+                pressed != QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) &&
+                pressed != QKeyCombination(Qt::CTRL, Qt::Key_Y))
+                return false;
+            const bool for_the_field =
+                (key->matches(QKeySequence::Undo) && field->isUndoAvailable()) ||
+                (key->matches(QKeySequence::Redo) && field->isRedoAvailable());
+            // Taken here without being accepted, the key goes to the
+            // window's shortcut instead of the field.
+            return !for_the_field;
+        });
+}
+
 void PaintApp::start_drawing(const QPoint& event)
 {
+    canvas->begin_stroke();
     drawing = true;
     last_x = event.x();
     last_y = event.y();
 }
 
-void PaintApp::stop_drawing(const QPoint&) { drawing = false; }
+void PaintApp::stop_drawing(const QPoint&)
+{
+    drawing = false;
+    canvas->end_stroke();
+}
 
 void PaintApp::draw(const QPoint& event)
 {
@@ -343,6 +322,19 @@ void PaintApp::set_pen_width(int width)
 
 void PaintApp::clear_canvas() { canvas->delete_all(); }
 
+void PaintApp::undo()
+{
+    // A stroke under way is finished first: the keys act between strokes.
+    if (!drawing)
+        canvas->undo();
+}
+
+void PaintApp::redo()
+{
+    if (!drawing)
+        canvas->redo();
+}
+
 void PaintApp::save_as()
 {
     const QPointer<QWidget> window(root);
@@ -350,27 +342,23 @@ void PaintApp::save_as()
     if (!window || file_path.isEmpty())
         return; // cancelled, or the tool was closed meanwhile
 
-    // The capture follows the dialog at once: no event is handled between
-    // the two, so the window cannot change meanwhile. Without a compositor
-    // the screen still holds the closed dialog's image where it overlapped
-    // the canvas, until the window handles its exposure; so the canvas is
-    // painted onto the screen again first, from its cache. A window that
-    // lies over the canvas stays in the image, as the screen shows it.
-    canvas->repaint();
-    const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
-    const QSize size = canvas->sizeHint();
-    const QImage image = capture(canvas, origin, size);
-    if (image.isNull())
-        throw std::runtime_error("the screen could not be captured");
+    // The canvas renders itself rather than being read from the screen:
+    // the screen shows whatever lies over the window or beyond its edges
+    // (another window, the closing dialog, black off the screen, nothing at
+    // all on Wayland), and the file would hold that in place of the drawing.
+    const QImage image = drawing_image(canvas);
 
-    const QByteArray format = format_of(file_path);
-    if (format.isEmpty())
-        throw std::runtime_error("no image format for the file name " + file_path.toStdString());
     // Through a temporary file beside the target: the line below is written
     // only once the whole image is on disk, and a failed save leaves an
-    // existing file of that name as it was.
-    save_image(file_path, image, format);
-    write_console_line({"Drawing saved to: " + file_path.toStdString()});
+    // existing file of that name as it was. A failure is told in a box too.
+    const bool saved = write_or_tell("save_as", [&] {
+        const QByteArray format = format_of(file_path);
+        if (format.isEmpty())
+            throw SaveError(file_path, "format", "its extension names no image format");
+        save_image(file_path, image, format);
+    });
+    if (saved)
+        write_console_line({"Drawing saved to: " + file_path.toStdString()});
 }
 
 void PaintApp::update_color_swatch()

@@ -15,7 +15,7 @@ class QPushButton;
 
 // The paint tool: a canvas for freehand strokes with the left mouse button,
 // a pen colour (chooser and eraser), five pen widths with a matching dot
-// pointer, clearing, and saving what the canvas shows on the screen.
+// pointer, clearing, and saving the drawing as the canvas shows it.
 class PaintApp {
 public:
     explicit PaintApp(QWidget* root);
@@ -38,6 +38,10 @@ public:
     void save_as();
     void update_color_swatch();
     void update_cursor();
+    // Ctrl+Z takes back the latest stroke or clearing; Ctrl+Shift+Z and
+    // Ctrl+Y restore what was taken back.
+    void undo();
+    void redo();
 
     QWidget* root;
     bool drawing = false;
@@ -59,6 +63,7 @@ public:
 private:
     QHBoxLayout* left_group = nullptr;  // packed against the left side
     QHBoxLayout* right_group = nullptr; // packed against the right side
+    void create_history_keys();
     // Set while the combo box's field finishes an edit (Return, focus-out):
     // the combo box then reports typed text that matches an entry as if it
     // had been chosen, and that must not act.

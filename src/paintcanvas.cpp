@@ -9,6 +9,9 @@
 #include <QtMath>
 #include <qdrawutil.h>
 
+#include <cstddef>
+#include <utility>
+
 PaintCanvas::PaintCanvas(QSize area, const QColor& background, QWidget* parent)
     : QWidget(parent), area(area), fill(background)
 {
@@ -54,10 +57,88 @@ QRect PaintCanvas::add_line(const Segment& segment)
 
 void PaintCanvas::delete_all()
 {
-    segments.clear();
-    segments.shrink_to_fit();
+    // A stroke under way when the canvas is cleared ends there; what it
+    // draws afterwards is a stroke of its own.
+    const bool stroke_open = stroke_start.has_value();
+    if (stroke_open)
+        end_stroke();
+    if (!segments.empty()) {
+        Edit clearing{Edit::clearing, 0, std::move(segments)};
+        segments = {};
+        record(std::move(clearing));
+    }
     cache.fill(fill);
     update(drawing_area());
+    if (stroke_open)
+        begin_stroke();
+}
+
+void PaintCanvas::begin_stroke()
+{
+    end_stroke(); // one whose release never came
+    stroke_start = segments.size();
+}
+
+void PaintCanvas::end_stroke()
+{
+    if (!stroke_start)
+        return;
+    const std::size_t count = segments.size() - *stroke_start;
+    stroke_start.reset();
+    if (count > 0)
+        record({Edit::stroke, count, {}});
+}
+
+void PaintCanvas::record(Edit edit)
+{
+    done.push_back(std::move(edit));
+    undone.clear();
+    undone.shrink_to_fit();
+}
+
+bool PaintCanvas::undo()
+{
+    if (done.empty() || stroke_start)
+        return false;
+    Edit edit = std::move(done.back());
+    done.pop_back();
+    if (edit.kind == Edit::stroke) {
+        const auto first = segments.end() - static_cast<std::ptrdiff_t>(edit.count);
+        edit.held.assign(first, segments.end());
+        segments.erase(first, segments.end());
+    } else {
+        // Every edit after the clearing has been taken back already, so
+        // the list is empty again, as the clearing left it.
+        segments = std::move(edit.held);
+        edit.held = {};
+    }
+    undone.push_back(std::move(edit));
+    // Items cannot be taken out of the painted cache: it is painted anew.
+    rebuild_cache();
+    update(drawing_area());
+    return true;
+}
+
+bool PaintCanvas::redo()
+{
+    if (undone.empty() || stroke_start)
+        return false;
+    Edit edit = std::move(undone.back());
+    undone.pop_back();
+    if (edit.kind == Edit::stroke) {
+        for (const Segment& segment : edit.held) {
+            segments.push_back(segment);
+            paint_into_cache(segment);
+        }
+        edit.held = {};
+    } else {
+        edit.held = std::move(segments);
+        segments = {};
+        cache.fill(fill);
+    }
+    done.push_back(std::move(edit));
+    update(drawing_area());
+    return true;
 }
 
 void PaintCanvas::paint_into_cache(const Segment& segment)
@@ -104,19 +185,25 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
     if (cache.devicePixelRatio() != devicePixelRatioF())
         rebuild_cache();
     QPainter painter(this);
+    if (!drawing_area().contains(event->rect()))
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    paint(painter, event->rect());
+}
+
+void PaintCanvas::paint(QPainter& painter, const QRect& exposed) const
+{
     const QRect outer(QPoint(0, 0), sizeHint());
     const QRect area_rect = drawing_area();
-    if (!area_rect.contains(event->rect())) {
+    if (!area_rect.contains(exposed)) {
         // The focus ring takes the window's background until the canvas has
         // keyboard focus, then the highlight colour; inside it, a sunken border.
         const QColor ring_color =
             hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
-        painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.fillRect(outer, ring_color);
         qDrawShadePanel(&painter, outer.adjusted(ring, ring, -ring, -ring), palette(), true,
                         border);
     }
-    const QRect target = event->rect().intersected(area_rect);
+    const QRect target = exposed.intersected(area_rect);
     if (!target.isEmpty()) {
         // The source rectangle is in the cache's device pixels.
         const qreal ratio = cache.devicePixelRatio();
@@ -124,6 +211,21 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
                             QSizeF(target.size()) * ratio);
         painter.drawImage(QRectF(target), cache, source);
     }
+}
+
+QImage PaintCanvas::rendered()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (cache.devicePixelRatio() != ratio)
+        rebuild_cache();
+    const QSize size = sizeHint();
+    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    paint(painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    return image;
 }
 
 void PaintCanvas::mousePressEvent(QMouseEvent* event)

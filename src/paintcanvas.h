@@ -8,7 +8,11 @@
 #include <QSize>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
+
+class QPainter;
 
 // One line item of a drawing: a straight line between two points in canvas
 // coordinates, with flat ends, in one colour and width.
@@ -49,11 +53,30 @@ public:
     // Adds an item and schedules the repaint of the pixels it touches;
     // returns that rectangle (empty when the item lies off the drawing area).
     QRect add_line(const Segment& segment);
+    // Deletes every item; the clearing can be undone like a stroke.
     void delete_all();
+
+    // The history of the drawing: each stroke (the items added between
+    // begin_stroke and end_stroke, at least one) and each clearing of a
+    // canvas that held items is one edit. undo takes back the latest edit
+    // still in effect, redo restores the latest one taken back; a new edit
+    // drops those that were taken back. Each returns whether it changed the
+    // drawing, and repaints the canvas when it did.
+    void begin_stroke();
+    void end_stroke();
+    bool undo();
+    bool redo();
     const std::vector<Segment>& items() const { return segments; }
 
     // Paints every item anew into the cache; used when the cache is gone.
     void rebuild_cache();
+
+    // The canvas as the screen shows it when nothing lies over it and the
+    // window gives it its requested size: the frame, the focus ring as it
+    // stands and the drawing, at the device pixel ratio of its screen. This
+    // is what a saved drawing holds, whatever covers the window or however
+    // much of it is off the screen.
+    QImage rendered();
 
 signals:
     void left_pressed(QPoint position);
@@ -67,8 +90,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Paints the part `exposed` of the canvas at its requested size.
+    void paint(QPainter& painter, const QRect& exposed) const;
     void paint_into_cache(const Segment& segment);
     QSize cache_size(qreal ratio) const;
+
+    // One edit of the history. A stroke in effect is its count of items at
+    // the end of the list; taken back, it holds those items. A clearing in
+    // effect holds the items it deleted; taken back, it holds nothing.
+    struct Edit {
+        enum Kind { stroke, clearing } kind;
+        std::size_t count = 0;
+        std::vector<Segment> held;
+    };
+    void record(Edit edit);
 
     QSize area;
     QColor fill;
@@ -76,4 +111,7 @@ private:
     int ring;
     std::vector<Segment> segments;
     QImage cache;
+    std::vector<Edit> done;                  // edits in effect, the latest last
+    std::vector<Edit> undone;                // edits taken back, the latest last
+    std::optional<std::size_t> stroke_start; // where the open stroke's items begin
 };

@@ -3,23 +3,50 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string>
+
+SaveError::SaveError(const QString& path, const char* step, const QString& reason)
+    : std::runtime_error("cannot save \"" + path.toStdString() + "\": " + step + ": " +
+                         reason.toStdString()),
+      target(path), why(reason)
+{
+}
 
 namespace {
 
 [[noreturn]] void fail(const QString& path, const char* step, const QString& reason)
 {
-    throw std::runtime_error("cannot save \"" + path.toStdString() + "\": " + step + ": " +
-                             reason.toStdString());
+    throw SaveError(path, step, reason);
+}
+
+// What stands at `path` when it is something other than a regular file
+// (followed through symbolic links), or nothing when it is a regular file or
+// there is nothing there yet.
+QString not_a_regular_file(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("something other than a file");
 }
 
 // Why a step of the file failed. Qt gives no reason for some write errors
@@ -38,6 +65,9 @@ namespace {
 
 void save_bytes(const QString& path, const QByteArray& data)
 {
+    const QString other = not_a_regular_file(path);
+    if (!other.isEmpty())
+        fail(path, "check", "it is " + other + ", not a regular file, and is left as it is");
     QSaveFile file(path);
     // Only a temporary file beside the target and a rename keep an existing
     // file whole; writing into it directly could leave it half-written.

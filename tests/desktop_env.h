@@ -195,6 +195,39 @@ inline QString snapshot(const QProcessEnvironment& environment, const QString& n
     return file;
 }
 
+// Waits until the X display shows `expected` pixel for pixel with its
+// top-left corner at `origin` (root pixels); gives what differs when it never
+// does, or nothing.
+inline QString screen_differs(const QProcessEnvironment& environment, QPoint origin,
+                              const QImage& expected)
+{
+    const QImage wanted = expected.convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("screen.png");
+    QString difference = "no screenshot";
+    const bool same = wait_for(
+        [&] {
+            run(environment, "import", {"-window", "root", file});
+            const QImage screen = QImage(file).convertToFormat(QImage::Format_RGB32);
+            if (screen.isNull())
+                return false;
+            const QImage shown = screen.copy(QRect(origin, wanted.size()));
+            int wrong = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < wanted.height(); ++y)
+                for (int x = 0; x < wanted.width(); ++x)
+                    if (shown.pixel(x, y) != wanted.pixel(x, y) && wrong++ == 0)
+                        first = QPoint(x, y);
+            difference = QString("%1 pixels differ, the first at (%2, %3)")
+                             .arg(wrong)
+                             .arg(first.x())
+                             .arg(first.y());
+            return wrong == 0;
+        },
+        10000);
+    return same ? QString() : difference + "; screen in " + snapshot(environment, "differs");
+}
+
 // The visible X11 window of the exact title, or nothing.
 inline std::optional<QString> x11_window(const QProcessEnvironment& environment,
                                          const QString& title)
@@ -451,6 +484,8 @@ struct Layout {
     QPoint save_button;
     QSize canvas_requested;
     int canvas_inset = 0;
+    // Where "Save As" stands in a paint window of that inside size.
+    std::function<QPoint(QSize)> paint_save_button_at;
     QRect comment; // the form's comment box
 
     static Layout measure()
@@ -473,6 +508,13 @@ struct Layout {
         layout.save_button = paint.save_button->geometry().center();
         layout.canvas_requested = paint.canvas->sizeHint();
         layout.canvas_inset = paint.canvas->inset();
+        layout.paint_save_button_at = [](QSize size) {
+            QWidget sized(nullptr, Qt::Window);
+            PaintApp tool(&sized);
+            sized.resize(size);
+            sized.layout()->setGeometry(QRect(QPoint(0, 0), size));
+            return tool.save_button->geometry().center();
+        };
 
         QWidget form_window(nullptr, Qt::Window);
         RegistrationForm form(&form_window);
@@ -662,17 +704,19 @@ inline bool press_launcher_button(const Desk& desk, const Layout& layout, Launch
     return true;
 }
 
-// Opens the paint tool from the launcher, draws the two strokes, types
-// `typed` into the save dialog and waits for the program to report `saved`;
-// gives what went wrong, or nothing.
-inline QString save_drawing(const Desk& desk, const Layout& layout, Program& program,
-                            const QString& typed, const QString& saved)
+// Opens the paint tool from the launcher and draws the two strokes; gives
+// where the paint window's inside starts, or what went wrong.
+struct OpenPaint {
+    QPoint inside;
+    QString problem;
+};
+inline OpenPaint open_paint_and_draw(const Desk& desk, const Layout& layout)
 {
     if (!press_launcher_button(desk, layout, paint_button))
-        return "the launcher did not appear";
+        return {{}, "the launcher did not appear"};
     const std::optional<QPoint> paint = desk.wait_placed("Paint Application");
     if (!paint)
-        return "the paint window did not appear";
+        return {{}, "the paint window did not appear"};
     auto on_canvas = [&](QPoint p) {
         return desk.at(*paint, QPointF(layout.canvas.topLeft() +
                                        QPoint(layout.canvas_inset, layout.canvas_inset) + p));
@@ -683,7 +727,16 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
             points << on_canvas(p);
         drag_through(desk.input, points);
     }
-    click_at(desk.input, desk.at(*paint, layout.save_button));
+    return {*paint, {}};
+}
+
+// Presses "Save As" of the paint window whose inside starts at `paint`,
+// types `typed` into the save dialog and waits for the program to report
+// `saved`; gives what went wrong, or nothing.
+inline QString save_through_dialog(const Desk& desk, const Layout& layout, Program& program,
+                                   QPoint paint, const QString& typed, const QString& saved)
+{
+    click_at(desk.input, desk.at(paint, layout.save_button));
     if (!desk.wait_placed("Save As"))
         return "the save dialog did not appear; screen in " + snapshot(desk.input, "no-dialog");
     desk.focus("Save As");
@@ -693,6 +746,39 @@ inline QString save_drawing(const Desk& desk, const Layout& layout, Program& pro
         return "no line \"Drawing saved to:\" on standard output; it wrote: " +
                QString::fromUtf8(program.output());
     return {};
+}
+
+// Presses "Save As", types `typed`, a name the save must refuse, into the
+// dialog, waits for the error box titled "Error" and closes it with Return;
+// gives what went wrong, or nothing.
+inline QString refused_through_dialog(const Desk& desk, const Layout& layout, Program& program,
+                                      QPoint paint, const QString& typed)
+{
+    click_at(desk.input, desk.at(paint, layout.save_button));
+    if (!desk.wait_placed("Save As"))
+        return "the save dialog did not appear; screen in " + snapshot(desk.input, "no-dialog");
+    desk.focus("Save As");
+    type_line(desk.input, typed);
+    if (!desk.wait_placed("Error"))
+        return "no error box; the program: " + program.ending();
+    desk.focus("Error");
+    xdotool(desk.input, {"key", "Return"});
+    if (!wait_for([&] { return !desk.inside("Error"); }))
+        return "the error box stayed open";
+    if (program.output().contains(typed.toUtf8()))
+        return "the refused save was reported as saved";
+    return {};
+}
+
+// Opens the paint tool, draws the two strokes and saves them through the
+// dialog; gives what went wrong, or nothing.
+inline QString save_drawing(const Desk& desk, const Layout& layout, Program& program,
+                            const QString& typed, const QString& saved)
+{
+    const OpenPaint paint = open_paint_and_draw(desk, layout);
+    if (!paint.problem.isEmpty())
+        return paint.problem;
+    return save_through_dialog(desk, layout, program, paint.inside, typed, saved);
 }
 
 // save_drawing, then the file read back and checked: the canvas with both

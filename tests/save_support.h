@@ -160,11 +160,12 @@ inline bool write_file(const QString& path, const QByteArray& bytes)
            file.write(bytes) == bytes.size() && file.flush();
 }
 
-// Every entry of a folder, hidden ones (a temporary file left behind) included.
+// Every entry of a folder, hidden ones (a temporary file left behind) and
+// those that are neither files nor folders (a named pipe, a socket) included.
 inline QStringList folder_entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The error lines written to stderr, without the empty piece after the last.
@@ -174,4 +175,35 @@ inline QList<QByteArray> lines_of(const QByteArray& text)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Whether a failed save of `path` was told both ways: one line on standard
+// error from the action `handler`, "Exception in handler HANDLER: cannot
+// save "PATH": STEP: REASON", and one error box titled "Error" that names
+// the same file and gives the same reason. Gives what is wrong, or nothing.
+inline QString told_failure(const QByteArray& err, const QList<BoxSeen>& boxes,
+                            const QString& handler, const QString& path)
+{
+    const QList<QByteArray> errors = lines_of(err);
+    if (errors.size() != 1)
+        return QString("%1 lines on standard error: %2")
+            .arg(errors.size())
+            .arg(QString::fromUtf8(err));
+    const QString line = QString::fromUtf8(errors[0]);
+    const QString prefix = "Exception in handler " + handler + ": cannot save \"" + path + "\": ";
+    if (!line.startsWith(prefix))
+        return "standard error says: " + line;
+    const QString reason = line.mid(prefix.size()).section(": ", 1);
+    if (reason.isEmpty())
+        return "no reason on standard error: " + line;
+    if (boxes.size() != 1)
+        return QString("%1 message boxes").arg(boxes.size());
+    const BoxSeen& box = boxes[0];
+    if (box.title != "Error" || box.icon != QMessageBox::Critical)
+        return QString("a box titled \"%1\" of icon %2").arg(box.title).arg(int(box.icon));
+    const QString expected = "Could not save \"" + path + "\": " + reason + ".";
+    if (box.text != expected)
+        return "the box says \"" + box.text + "\", not \"" + expected + "\"";
+    qInfo("told: %s", qPrintable(box.text));
+    return {};
 }

@@ -100,6 +100,8 @@ private slots:
     void close_requests();
     void paint_save_is_clean_data();
     void paint_save_is_clean();
+    void saved_drawing_whatever_covers_it_data();
+    void saved_drawing_whatever_covers_it();
 
 private:
     Layout layout;
@@ -217,6 +219,89 @@ void TestOpenbox::paint_save_is_clean()
     // The dialog adds the extension, and the console line shows it.
     const SavedDrawing saved = save_and_check_drawing(d.desk, layout, d.program, typed, path, 1);
     QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
+}
+
+// What lies over the canvas or beyond the window's edges when the user
+// saves: the file still holds the drawing, the same pixels as a save of the
+// same drawing with nothing in the way, which are the pixels the screen
+// shows in the canvas's place.
+void TestOpenbox::saved_drawing_whatever_covers_it_data()
+{
+    QTest::addColumn<QString>("obstruction");
+    QTest::newRow("the window's top 200 px above the screen") << "off screen";
+    QTest::newRow("a window that stays on top over the canvas") << "covered";
+    QTest::newRow("the window smaller than its contents") << "shrunk";
+}
+
+void TestOpenbox::saved_drawing_whatever_covers_it()
+{
+    QFETCH(QString, obstruction);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    const OpenPaint paint = open_paint_and_draw(d.desk, layout);
+    QVERIFY2(paint.problem.isEmpty(), qPrintable(paint.problem));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    const QString clear_path = folder.filePath("nothing in the way.png");
+    QString problem =
+        save_through_dialog(d.desk, layout, d.program, paint.inside, clear_path, clear_path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QImage clear = QImage(clear_path).convertToFormat(QImage::Format_RGB32);
+    problem = check_drawing(clear, layout.canvas_requested, layout.canvas_inset, 1).problem;
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = screen_differs(d.desk.input, paint.inside + layout.canvas.topLeft(), clear);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    const QString title = "Paint Application";
+    const std::optional<QString> id = x11_window(d.desk.input, title);
+    QVERIFY(id);
+    Service cover;
+    QPoint save_button = layout.save_button;
+    if (obstruction == "off screen") {
+        d.move(title, QPoint(200, -200));
+        QVERIFY2(wait_for([&] { return x11_client_rect(d.desk.input, *id).top() <= -150; }),
+                 "openbox kept the window on the screen");
+    } else if (obstruction == "covered") {
+        QProcessEnvironment environment = d.xvfb.environment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("XDG_RUNTIME_DIR", d.home.path());
+        QVERIFY2(cover.start(KESTRUNE_TEST_HELPERS "/helper_cover", {"240", "140"}, environment),
+                 "the covering window did not start");
+        QVERIFY2(wait_for([&] { return d.shown("Cover"); }), "the covering window did not show");
+        const QPoint centre = paint.inside + layout.canvas.center();
+        d.move("Cover", centre - QPoint(120, 70));
+        const std::optional<QString> cover_id = x11_window(d.desk.input, "Cover");
+        QVERIFY(cover_id);
+        QVERIFY2(x11_client_rect(d.desk.input, *cover_id).contains(centre),
+                 "the covering window is not over the canvas");
+    } else {
+        const QSize small(400, 240);
+        xdotool(d.desk.input, {"windowsize", "--sync", *id, QString::number(small.width()),
+                               QString::number(small.height())});
+        QVERIFY2(wait_for([&] { return x11_client_rect(d.desk.input, *id).size() == small; }),
+                 "the window did not take the smaller size");
+        save_button = layout.paint_save_button_at(small);
+    }
+    const std::optional<QPoint> inside = d.desk.inside(title);
+    QVERIFY(inside);
+    const QString path = folder.filePath("obstructed.png");
+    // The layout's "Save As" position, for this one save.
+    Layout moved = layout;
+    moved.save_button = save_button;
+    problem = save_through_dialog(d.desk, moved, d.program, *inside, path, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved.size(), clear.size());
+    int differing = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            differing += saved.pixel(x, y) != clear.pixel(x, y);
+    QVERIFY2(differing == 0,
+             qPrintable(QString("%1 pixels differ from the drawing; screen in %2")
+                            .arg(differing)
+                            .arg(snapshot(d.desk.input, "obstructed-" + obstruction))));
 }
 
 QTEST_MAIN(TestOpenbox)

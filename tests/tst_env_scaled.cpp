@@ -2,8 +2,9 @@
 // The program on scaled displays (QT_SCALE_FACTOR), as X11 client of an
 // Xvfb of its own and as Wayland client of weston: the saved drawing has
 // the canvas's requested size times the scale on both, its strokes are
-// drawn at the device's own pixels, and the form's comment box keeps its
-// whole frame.
+// drawn at the device's own pixels and on X11 it equals what the screen
+// shows in the canvas's place, and the form's comment box keeps its whole
+// frame.
 
 #include "desktop_env.h"
 
@@ -111,6 +112,16 @@ void TestScaled::saved_drawing()
     // The file says how large it is meant to be shown: 96 logical pixels an inch.
     QCOMPARE(image.dotsPerMeterX(), qRound(96 / 0.0254 * d.desk.scale));
     QCOMPARE(image.dotsPerMeterY(), image.dotsPerMeterX());
+    if (wayland)
+        return; // a Wayland client cannot read the screen to compare with
+
+    // The canvas renders itself for the file: exactly the pixels that the
+    // screen shows in its place once nothing lies over it.
+    const std::optional<QPoint> paint = d.desk.inside("Paint Application");
+    QVERIFY(paint);
+    const QString difference =
+        screen_differs(d.desk.input, d.desk.at(*paint, layout.canvas.topLeft()), image);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestScaled::comment_box_frame_data()

@@ -19,11 +19,15 @@ struct WestonDesk {
     Program program;
     Desk desk;
 
-    bool start(QString* error)
+    // `preload`: a library loaded into the program first (LD_PRELOAD).
+    bool start(QString* error, const QString& preload = {})
     {
         if (!weston.start(error))
             return false;
-        if (!program.start(weston.wayland_environment())) {
+        QProcessEnvironment environment = weston.wayland_environment();
+        if (!preload.isEmpty())
+            environment.insert("LD_PRELOAD", preload);
+        if (!program.start(environment)) {
             *error = "the program did not start";
             return false;
         }
@@ -81,6 +85,7 @@ private slots:
     void close_requests_data();
     void close_requests();
     void paint_save_through_the_dialog();
+    void typed_saves_with_slow_frame_callbacks();
 
 private:
     Layout layout;
@@ -184,6 +189,47 @@ void TestWeston::paint_save_through_the_dialog()
     const SavedDrawing saved = save_and_check_drawing(d.desk, layout, d.program, path, path, 1);
     QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
     QCOMPARE(saved.image.dotsPerMeterX(), 3780);
+}
+
+// Typing a path into the save dialog shows and hides nothing that races the
+// toolkit's frame-event thread: with every frame callback that thread
+// destroys held back by 30 ms, twenty saves with typed paths in a row (four
+// of them refused with an error box) all land, and the program is still
+// running.
+void TestWeston::typed_saves_with_slow_frame_callbacks()
+{
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, KESTRUNE_SLOW_CALLBACK_DESTROY), qPrintable(error));
+    const OpenPaint paint = open_paint_and_draw(d.desk, layout);
+    QVERIFY2(paint.problem.isEmpty(), qPrintable(paint.problem));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    constexpr int rounds = 20;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString path = folder.filePath(QString("round %1.png").arg(round));
+        // Every fifth save names no image format: the error box comes and
+        // goes as well.
+        const QString problem =
+            round % 5 == 0
+                ? refused_through_dialog(d.desk, layout, d.program, paint.inside,
+                                         folder.filePath(QString("round %1.xyz").arg(round)))
+                : save_through_dialog(d.desk, layout, d.program, paint.inside, path, path);
+        QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2; the program: %3")
+                                                   .arg(round)
+                                                   .arg(problem, d.program.ending())));
+        QVERIFY2(wait_for([&] { return d.weston.count("Save As") == 0; }),
+                 qPrintable(QString("round %1: the dialog stayed open").arg(round)));
+    }
+    QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+    for (int round = 1; round <= rounds; ++round) {
+        if (round % 5 == 0)
+            continue;
+        const QImage image(folder.filePath(QString("round %1.png").arg(round)));
+        const QString problem =
+            check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1).problem;
+        QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(problem)));
+    }
 }
 
 QTEST_MAIN(TestWeston)

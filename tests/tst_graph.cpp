@@ -3,6 +3,7 @@
 // its buttons, answering the message boxes and filling in the save dialog.
 
 #include "graph.h"
+#include "numberlist.h"
 #include "support.h"
 
 #include <QApplication>
@@ -769,8 +770,12 @@ void TestGraph::save()
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     if (file.isEmpty()) {
         QCOMPARE(files, QStringList());
-        QCOMPARE(driver.boxes.size(), 0);
+        // Told on standard error and in an error box that names the file.
         QVERIFY2(errors.contains("Exception in handler save_graph"), errors.constData());
+        QCOMPARE(driver.boxes.size(), 1);
+        QCOMPARE(driver.boxes[0].title, QString("Error"));
+        QVERIFY2(driver.boxes[0].text.contains(folder.filePath(typed)),
+                 qPrintable(driver.boxes[0].text));
         return;
     }
     QCOMPARE(files, QStringList{file});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "paintapp.h"
-#include "support.h"
+#include "save_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,6 +68,8 @@ QList<Segment> segments_along(const QList<QPoint>& path, const QColor& color, in
     return expected;
 }
 
+std::unique_ptr<PaintTool> shown_tool() { return shown<PaintTool>(); }
+
 QPoint arrow_of(QComboBox* combo)
 {
     QStyleOptionComboBox option;
@@ -106,6 +108,9 @@ private slots:
     void save();
     void save_cancelled();
     void save_from_smaller_window();
+    void undo_and_redo_data();
+    void undo_and_redo();
+    void undo_keys_and_the_pen_width_field();
     void launcher_opens_paint_tool();
 };
 
@@ -560,6 +565,8 @@ void TestPaintApp::save_data()
     // No file can be made in /proc, not even by root.
     QTest::newRow("unwritable place") << "/proc/drawing.png"
                                       << "" << QByteArray();
+    QTest::newRow("missing folder") << "no such folder/drawing.png"
+                                    << "" << QByteArray();
 }
 
 void TestPaintApp::save()
@@ -583,15 +590,16 @@ void TestPaintApp::save()
     QCoreApplication::processEvents();
 
     const QString path = QDir::isAbsolutePath(typed) ? typed : folder.filePath(typed);
-    const Poller answering = answer_save_dialog(path);
+    SaveDialogs dialogs(path);
     QByteArray out, err;
     {
         FdCapture error(2);
         FdCapture output(1);
-        QTest::mouseClick(app.save_button, Qt::LeftButton);
+        dialogs.run([&] { QTest::mouseClick(app.save_button, Qt::LeftButton); });
         out = output.text();
         err = error.text();
     }
+    QCOMPARE(dialogs.save_dialogs, 1);
     // The tool's state is untouched by saving.
     QCOMPARE(app.canvas->items().size(), size_t(2));
     QCOMPARE(app.pen_width, 4);
@@ -599,8 +607,9 @@ void TestPaintApp::save()
 
     if (written.isEmpty()) {
         QCOMPARE(out, QByteArray());
-        QVERIFY2(err.contains("save_as"), err.constData());
-        qInfo("%s", err.trimmed().constData());
+        // Told on standard error and in an error box, with the same reason.
+        const QString problem = told_failure(err, dialogs.boxes, "save_as", path);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFile::exists(path));
         // The window stays usable: the pen still draws.
@@ -613,6 +622,7 @@ void TestPaintApp::save()
     const QString file = folder.filePath(written);
     QCOMPARE(out, "Drawing saved to: " + file.toUtf8() + "\n");
     QCOMPARE(err, QByteArray());
+    QCOMPARE(dialogs.boxes.size(), 0); // success shows nothing in the window
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     QCOMPARE(reader.format(), format);
@@ -681,6 +691,172 @@ void TestPaintApp::save_from_smaller_window()
     }
     QCOMPARE(out, "Drawing saved to: " + path.toUtf8() + "\n");
     QCOMPARE(QImage(path).size(), requested);
+}
+
+// Three strokes the history tests draw, each a black line 4 px wide across
+// the canvas at its own height, in two motions.
+constexpr int stroke_rows[] = {50, 120, 190};
+
+void draw_stroke(PaintTool& tool, int row)
+{
+    QTest::mousePress(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({40, row}));
+    QTest::mouseMove(tool.handle(), tool.on_canvas({200, row}));
+    QTest::mouseMove(tool.handle(), tool.on_canvas({400, row}));
+    QTest::mouseRelease(tool.handle(), Qt::LeftButton, {}, tool.on_canvas({400, row}));
+}
+
+// Which of the three strokes an image of the canvas (at scale 1, in canvas
+// coordinates) shows, as their numbers; "?" for a stroke half there.
+QString strokes_shown(const QImage& image)
+{
+    QString shown;
+    for (int i = 0; i < 3; ++i) {
+        int black = 0;
+        for (int x = 50; x < 390; x += 10)
+            black += image.pixel(x, stroke_rows[i]) == qRgb(0, 0, 0);
+        if (black == 34)
+            shown += QString::number(i + 1);
+        else if (black > 0)
+            shown += '?';
+    }
+    return shown;
+}
+
+// Steps of a user, one a character: 1, 2, 3 draw that stroke; k clicks the
+// canvas without moving; c presses "Clear"; z is Ctrl+Z, Z is Ctrl+Shift+Z,
+// y is Ctrl+Y. What the canvas shows afterwards, on the screen and in a
+// saved file: the numbers of the strokes there.
+void TestPaintApp::undo_and_redo_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Ctrl+Z takes back the last stroke") << "12z"
+                                                       << "1";
+    QTest::newRow("back to nothing, one at a time") << "12zz"
+                                                    << "";
+    QTest::newRow("Ctrl+Y restores the latest taken back") << "12zzy"
+                                                           << "1";
+    QTest::newRow("Ctrl+Shift+Z restores it too") << "12zZ"
+                                                  << "12";
+    QTest::newRow("restores all, in order") << "123zzzyyy"
+                                            << "123";
+    QTest::newRow("Ctrl+Z with nothing drawn does nothing") << "z"
+                                                            << "";
+    QTest::newRow("more Ctrl+Z than strokes") << "1zzz"
+                                              << "";
+    QTest::newRow("Ctrl+Y with nothing taken back does nothing") << "12y"
+                                                                 << "12";
+    QTest::newRow("a new stroke drops what was taken back") << "12z3y"
+                                                            << "13";
+    QTest::newRow("a click without motion is no stroke") << "12kz"
+                                                         << "1";
+    QTest::newRow("Clear is taken back") << "12cz"
+                                         << "12";
+    QTest::newRow("Clear is restored") << "12czy"
+                                       << "";
+    QTest::newRow("a stroke after Clear, then both taken back") << "12c3zz"
+                                                                << "12";
+    QTest::newRow("Clear of an empty canvas is no step") << "1zcy"
+                                                         << "1";
+}
+
+void TestPaintApp::undo_and_redo()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, shown);
+    const auto tool = shown_tool();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
+    app.set_pen_width(4);
+    for (QChar step : steps) {
+        switch (step.toLatin1()) {
+        case '1':
+        case '2':
+        case '3':
+            draw_stroke(*tool, stroke_rows[step.digitValue() - 1]);
+            break;
+        case 'k':
+            QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->on_canvas({300, 250}));
+            break;
+        case 'c':
+            QTest::mouseClick(tool->handle(), Qt::LeftButton, {},
+                              tool->at(app.clear_button, app.clear_button->rect().center()));
+            break;
+        case 'z':
+            QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case 'Z':
+            QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case 'y':
+            QTest::keyClick(tool->handle(), Qt::Key_Y, Qt::ControlModifier);
+            break;
+        }
+    }
+    // Two items a stroke, nothing else.
+    QCOMPARE(qsizetype(app.canvas->items().size()), 2 * shown.size());
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), shown);
+    // The pen is as it was.
+    QCOMPARE(app.pen_color, "black");
+    QCOMPARE(app.pen_width, 4);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("history.png");
+    SaveDialogs dialogs(path);
+    const QByteArray out = capture_stdout(
+        [&] { dialogs.run([&] { QTest::mouseClick(app.save_button, Qt::LeftButton); }); });
+    QCOMPARE(out, "Drawing saved to: " + path.toUtf8() + "\n");
+    QCOMPARE(strokes_shown(QImage(path).convertToFormat(QImage::Format_RGB32)), shown);
+}
+
+// With the keyboard focus in the pen width field, Ctrl+Z first takes back
+// what was typed there, then strokes, and Ctrl+Shift+Z restores in the same
+// order; after a choice from the list (which leaves the focus there, with
+// no typing to take back) the keys act on the drawing at once.
+void TestPaintApp::undo_keys_and_the_pen_width_field()
+{
+    const auto tool = shown_tool();
+    QVERIFY(tool);
+    PaintApp& app = tool->app;
+    QComboBox* combo = app.pen_width_combobox;
+    QLineEdit* field = combo->lineEdit();
+    draw_stroke(*tool, stroke_rows[0]);
+    draw_stroke(*tool, stroke_rows[1]);
+
+    // A choice of "4" from the list: the focus stays in the field.
+    QTest::mouseClick(tool->handle(), Qt::LeftButton, {}, tool->at(combo, arrow_of(combo)));
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(app.pen_width, 4);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), "1");
+    QCOMPARE(field->text(), "4");
+
+    // Typing in the field: Ctrl+Z takes back the typing, then the stroke.
+    QTest::keyClick(tool->handle(), Qt::Key_End);
+    QTest::keyClick(tool->handle(), Qt::Key_0);
+    QCOMPARE(field->text(), "40");
+    QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), "4");
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), "1");
+    QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), "");
+    QCOMPARE(field->text(), "4");
+    // Ctrl+Shift+Z, the platform's key to restore typing: the field first,
+    // then the drawing.
+    QVERIFY(QKeySequence::keyBindings(QKeySequence::Redo)
+                .contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(field->text(), "40");
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), "");
+    QTest::keyClick(tool->handle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(strokes_shown(app.canvas->grab().toImage()), "1");
+    QCOMPARE(field->text(), "40");
+    QCOMPARE(app.pen_width, 4); // typing is no choice
 }
 
 void TestPaintApp::launcher_opens_paint_tool()

@@ -18,6 +18,13 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -133,6 +140,8 @@ private slots:
     void plotter_save();
     void paint_save_data();
     void paint_save();
+    void only_regular_files_replaced_data();
+    void only_regular_files_replaced();
 };
 
 void TestSave::plotter_save_data() { add_rows({"png", "jpg", "bmp", "pdf"}); }
@@ -165,16 +174,11 @@ void TestSave::plotter_save()
              (full && !overwrite) ? QStringList() : QStringList{name});
 
     if (full) {
-        // An earlier file is left exactly as it was.
+        // An earlier file is left exactly as it was, and the user is told.
         if (overwrite)
             QCOMPARE(file_bytes(path), before);
-        QCOMPARE(dialogs.boxes.size(), 0);
-        const QList<QByteArray> errors = lines_of(outcome.err);
-        QCOMPARE(errors.size(), 1);
-        qInfo("%s", errors[0].constData());
-        QVERIFY2(errors[0].startsWith("Exception in handler save_graph: cannot save \"" +
-                                      path.toUtf8() + "\""),
-                 errors[0].constData());
+        const QString problem = told_failure(outcome.err, dialogs.boxes, "save_graph", path);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         return;
     }
 
@@ -235,26 +239,22 @@ void TestSave::paint_save()
 
     QCOMPARE(dialogs.save_dialogs, 1);
     QCOMPARE(dialogs.replace_questions, overwrite ? 1 : 0);
-    QCOMPARE(dialogs.boxes.size(), 0); // the paint tool shows no box, either way
     QCOMPARE(folder_entries(folder.path()),
              (full && !overwrite) ? QStringList() : QStringList{name});
     // Saving changes nothing of the drawing.
     QCOMPARE(painting.app.canvas->items().size(), size_t(2));
 
     if (full) {
-        // An earlier file is left exactly as it was.
+        // An earlier file is left exactly as it was, and the user is told.
         if (overwrite)
             QCOMPARE(file_bytes(path), before);
         QCOMPARE(outcome.out, QByteArray());
-        const QList<QByteArray> errors = lines_of(outcome.err);
-        QCOMPARE(errors.size(), 1);
-        qInfo("%s", errors[0].constData());
-        QVERIFY2(errors[0].startsWith("Exception in handler save_as: cannot save \"" +
-                                      path.toUtf8() + "\""),
-                 errors[0].constData());
+        const QString problem = told_failure(outcome.err, dialogs.boxes, "save_as", path);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         return;
     }
 
+    QCOMPARE(dialogs.boxes.size(), 0); // a saved drawing shows no box
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, "Drawing saved to: " + path.toUtf8() + "\n");
     QVERIFY2(file_bytes(path).size() > qsizetype(full_limit), "the full rows would not be full");
@@ -271,6 +271,77 @@ void TestSave::paint_save()
     for (QPoint p : {QPoint(20, 20), QPoint(200, 50), QPoint(400, 250)})
         QVERIFY2(near(image.pixelColor(inset + p), Qt::white, tolerance),
                  qPrintable(image.pixelColor(inset + p).name()));
+}
+
+// What may stand at the path the user names besides a file: each is made
+// there, and the rows say which tool saves over it.
+void TestSave::only_regular_files_replaced_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("kind");
+    for (const char* tool : {"plotter", "paint"})
+        for (const char* kind : {"named pipe", "socket", "device"})
+            QTest::addRow("%s over a %s", tool, kind) << QString(tool) << QString(kind);
+}
+
+// A save over something that is not a regular file is refused: the thing
+// stays what it was (the same node, not a file put in its place), nothing
+// else is left in the folder, and the user is told on standard error and
+// in an error box.
+void TestSave::only_regular_files_replaced()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("target.png");
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "named pipe") {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (kind == "socket") {
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const bool bound =
+            ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(listening);
+        QVERIFY(bound);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("only root may make a device node");
+        QVERIFY2(::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0,
+                 std::strerror(errno));
+    }
+    struct stat before {};
+    QVERIFY(::lstat(native.constData(), &before) == 0);
+
+    std::optional<Plotter> plotter;
+    std::optional<Painting> painting;
+    QPushButton* save_button = nullptr;
+    if (tool == "plotter") {
+        plotter.emplace();
+        save_button = plotter->tool.save_button;
+    } else {
+        painting.emplace();
+        save_button = painting->app.save_button;
+    }
+    Outcome outcome(path);
+    save_through(save_button, false, outcome);
+
+    QCOMPARE(outcome.dialogs.save_dialogs, 1);
+    QCOMPARE(outcome.dialogs.replace_questions, 1); // the dialog sees that something is there
+    QCOMPARE(outcome.out, QByteArray());            // no "Drawing saved to:"
+    const QString problem = told_failure(outcome.err, outcome.dialogs.boxes,
+                                         tool == "plotter" ? "save_graph" : "save_as", path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    struct stat after {};
+    QVERIFY(::lstat(native.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(folder_entries(folder.path()), QStringList{"target.png"});
 }
 
 QTEST_MAIN(TestSave)
