@@ -260,7 +260,7 @@ void TestOpenbox::saved_drawing_whatever_covers_it()
     Service cover;
     QPoint save_button = layout.save_button;
     if (obstruction == "off screen") {
-        d.move(title, QPoint(200, -200));
+        QVERIFY(d.move(title, QPoint(200, -200)));
         QVERIFY2(wait_for([&] { return x11_client_rect(d.desk.input, *id).top() <= -150; }),
                  "openbox kept the window on the screen");
     } else if (obstruction == "covered") {
@@ -271,7 +271,7 @@ void TestOpenbox::saved_drawing_whatever_covers_it()
                  "the covering window did not start");
         QVERIFY2(wait_for([&] { return d.shown("Cover"); }), "the covering window did not show");
         const QPoint centre = paint.inside + layout.canvas.center();
-        d.move("Cover", centre - QPoint(120, 70));
+        QVERIFY(d.move("Cover", centre - QPoint(120, 70)));
         const std::optional<QString> cover_id = x11_window(d.desk.input, "Cover");
         QVERIFY(cover_id);
         QVERIFY2(x11_client_rect(d.desk.input, *cover_id).contains(centre),
