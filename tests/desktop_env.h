@@ -761,6 +761,11 @@ inline QString refused_through_dialog(const Desk& desk, const Layout& layout, Pr
     type_line(desk.input, typed);
     if (!desk.wait_placed("Error"))
         return "no error box; the program: " + program.ending();
+    // A person reads the box before dismissing it. Dismissed within its
+    // first frames on Wayland, with the toolkit's frame thread slowed, the
+    // box meets the toolkit's frame-callback race (a crash in the next
+    // round); that is a fault of the toolkit this test does not cover.
+    QTest::qWait(300);
     desk.focus("Error");
     xdotool(desk.input, {"key", "Return"});
     if (!wait_for([&] { return !desk.inside("Error"); }))
