@@ -9,6 +9,7 @@
 #include "chartrange.h"
 #include "handlers.h"
 #include "numberlist.h"
+#include "pixelbars.h"
 #include "savedialog.h"
 #include "textfield.h"
 #include "values.h"
@@ -140,7 +141,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     QVector<double> keys(n);
     for (qsizetype i = 0; i < n; ++i)
         keys[i] = static_cast<double>(i + 1);
-    auto* bars = new QCPBars(plot->xAxis, plot->yAxis);
+    auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
