@@ -272,17 +272,10 @@ void CSVPlotterApp::plot_graph()
         return;
     }
 
-    std::vector<Value> value_items;
-    std::vector<Value> category_items;
-    value_items.reserve(values->size());
-    category_items.reserve(values->size());
-    long category = 0;
-    for (double value : *values) {
-        value_items.emplace_back(value);
-        category_items.emplace_back(++category);
-    }
-    write_console_line({"data_values_list=", Value::list(std::move(value_items))});
-    write_console_line({"categories=", Value::list(std::move(category_items))});
+    // The lists' text forms are made straight from the numbers: a Value and a
+    // string per number would cost more than reading them.
+    write_console_line({"data_values_list=", real_list_text(*values)});
+    write_console_line({"categories=", counting_list_text(values->size())});
 
     // The chart refuses what it cannot show (an infinite height, or one
     // beyond its largest range) and then stays as it was.

@@ -6,12 +6,15 @@
 #include "decimal.h"
 
 #include <QString>
-#include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 namespace {
+
+// What a character beyond ASCII reads as: a byte outside the grammar.
+constexpr char not_in_any_number = '\x80';
 
 // Blanks around a number: spaces and tabs, and the line breaks (LF, CR)
 // that a line or a column of numbers pasted from an editor brings along.
@@ -45,14 +48,27 @@ std::optional<double> read_number(std::string_view piece)
 
 std::optional<std::vector<double>> read_data_values(const QString& text)
 {
-    const QStringList pieces = text.split(',');
+    // The text as bytes, in one pass: the grammar is ASCII, and a character
+    // beyond it becomes a byte that no number holds. The pieces are then read
+    // where they stand, one after the other, with no string made per piece.
+    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+    const QChar* units = text.constData();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char16_t unit = units[i].unicode();
+        bytes[i] = unit < 0x80 ? static_cast<char>(unit) : not_in_any_number;
+    }
+
     std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(pieces.size()));
-    for (const QString& piece : pieces) {
-        const std::optional<double> value = read_number(piece.toStdString());
+    values.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1);
+    std::string_view rest(bytes);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::optional<double> value = read_number(rest.substr(0, comma));
         if (!value)
             return std::nullopt;
         values.push_back(*value);
+        if (comma == std::string_view::npos)
+            return values;
+        rest.remove_prefix(comma + 1);
     }
-    return values;
 }
