@@ -61,72 +61,77 @@ void append_count(std::string& text, std::size_t count)
     text.append(buffer, result.ptr);
 }
 
-// The shortest digits that read back to |number| (no trailing zeros), and the
-// decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
-// digits; kept in place, since a list of a million reals makes one each.
-struct ShortestDigits {
+// Writes the text form of a finite non-zero real at `out`, which has room
+// for 32 characters, and returns the end. Made in place: a list of a million
+// reals writes one each.
+char* write_real(char* out, double number)
+{
+    // The shortest digits that read back to |number|, in scientific form
+    // ("1.2345e+04"), with the decimal exponent of the first digit.
+    char scientific[40];
+    const char* const scientific_end =
+        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(number),
+                      std::chars_format::scientific)
+            .ptr;
     char digits[24];
-    std::size_t count = 0;
+    int n = 0;
+    const char* at = scientific;
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            digits[n++] = *at;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    ++at; // the 'e'
+    const bool negative_exponent = *at == '-';
+    ++at; // its sign, always written
     int exponent = 0;
+    std::from_chars(at, scientific_end, exponent);
+    if (negative_exponent)
+        exponent = -exponent;
 
-    std::string_view view() const { return {digits, count}; }
-};
-
-ShortestDigits shortest_digits(double number)
-{
-    // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
-                                std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e_at = scientific.find('e');
-    ShortestDigits shortest;
-    for (char c : scientific.substr(0, e_at))
-        if (c != '.')
-            shortest.digits[shortest.count++] = c;
-    std::string_view exponent_text = scientific.substr(e_at + 1);
-    if (exponent_text.front() == '+')
-        exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(),
-                    shortest.exponent);
-    while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
-        --shortest.count;
-    return shortest;
-}
-
-// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
-void append_positional(std::string& text, std::string_view digits, int exponent)
-{
-    const auto n = static_cast<int>(digits.size());
-    if (exponent < 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent) - 1, '0');
-        text += digits;
-    } else if (exponent <= n - 2) {
-        const std::size_t point = static_cast<std::size_t>(exponent) + 1;
-        text += digits.substr(0, point);
-        text += '.';
-        text += digits.substr(point);
-    } else {
-        text += digits;
-        text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-        text += ".0";
+    if (number < 0)
+        *out++ = '-';
+    // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
+    // Below 1e-4 the leading zeros would outnumber the digits that matter;
+    // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
+    // fixed digits would suggest a precision of units that is not there. The
+    // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
+    auto copy = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            *out++ = digits[i];
+    };
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent < 0) { // "0.00012"
+            *out++ = '0';
+            *out++ = '.';
+            for (int i = 1; i < -exponent; ++i)
+                *out++ = '0';
+            copy(0, n);
+        } else if (exponent <= n - 2) { // "123.45"
+            copy(0, exponent + 1);
+            *out++ = '.';
+            copy(exponent + 1, n);
+        } else { // "1200.0"
+            copy(0, n);
+            for (int i = n; i <= exponent; ++i)
+                *out++ = '0';
+            *out++ = '.';
+            *out++ = '0';
+        }
+    } else { // "1.5e+16", "1e-05": at least two exponent digits
+        *out++ = digits[0];
+        if (n > 1) {
+            *out++ = '.';
+            copy(1, n);
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            *out++ = '0';
+        out = std::to_chars(out, out + 4, magnitude).ptr;
     }
-}
-
-// Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
-void append_scientific(std::string& text, std::string_view digits, int exponent)
-{
-    text += digits[0];
-    if (digits.size() > 1) {
-        text += '.';
-        text += digits.substr(1);
-    }
-    text += exponent < 0 ? "e-" : "e+";
-    int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10)
-        text += '0';
-    append_count(text, static_cast<std::size_t>(magnitude));
+    return out;
 }
 
 } // namespace
@@ -135,30 +140,14 @@ void append_real_text(std::string& text, double number)
 {
     if (std::isnan(number)) {
         text += "nan";
-        return;
-    }
-    if (std::isinf(number)) {
+    } else if (std::isinf(number)) {
         text += number > 0 ? "inf" : "-inf";
-        return;
-    }
-    if (number == 0.0) {
+    } else if (number == 0.0) {
         text += std::signbit(number) ? "-0.0" : "0.0";
-        return;
+    } else {
+        char buffer[32];
+        text.append(buffer, write_real(buffer, number));
     }
-
-    const ShortestDigits shortest = shortest_digits(number);
-
-    // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
-    // Below 1e-4 the leading zeros would outnumber the digits that matter;
-    // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
-    // fixed digits would suggest a precision of units that is not there. The
-    // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
-    if (number < 0)
-        text += '-';
-    if (shortest.exponent >= -4 && shortest.exponent <= 15)
-        append_positional(text, shortest.view(), shortest.exponent);
-    else
-        append_scientific(text, shortest.view(), shortest.exponent);
 }
 
 std::string real_text(double number)
