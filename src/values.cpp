@@ -61,34 +61,94 @@ void append_count(std::string& text, std::size_t count)
     text.append(buffer, result.ptr);
 }
 
-// Writes the text form of a finite non-zero real at `out`, which has room
-// for 32 characters, and returns the end. Made in place: a list of a million
-// reals writes one each.
-char* write_real(char* out, double number)
-{
-    // The shortest digits that read back to |number|, in scientific form
-    // ("1.2345e+04"), with the decimal exponent of the first digit.
-    char scientific[40];
-    const char* const scientific_end =
-        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(number),
-                      std::chars_format::scientific)
-            .ptr;
+// The shortest digits that read back to |number| (no trailing zeros), and the
+// decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
+// digits, kept in place: a list of a million reals makes one each.
+struct ShortestDigits {
     char digits[24];
-    int n = 0;
+    int count = 0;
+    int exponent = 0;
+};
+
+ShortestDigits shortest_digits(double number)
+{
+    // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
+    char scientific[40];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
+                                          std::fabs(number), std::chars_format::scientific)
+                                .ptr;
+    ShortestDigits shortest;
     const char* at = scientific;
     for (; *at != 'e'; ++at)
         if (*at != '.')
-            digits[n++] = *at;
-    while (n > 1 && digits[n - 1] == '0')
-        --n;
-    ++at; // the 'e'
-    const bool negative_exponent = *at == '-';
-    ++at; // its sign, always written
-    int exponent = 0;
-    std::from_chars(at, scientific_end, exponent);
-    if (negative_exponent)
-        exponent = -exponent;
+            shortest.digits[shortest.count++] = *at;
+    while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
+        --shortest.count;
+    const bool negative = at[1] == '-'; // the exponent's sign is always written
+    std::from_chars(at + 2, end, shortest.exponent);
+    if (negative)
+        shortest.exponent = -shortest.exponent;
+    return shortest;
+}
 
+char* copy_digits(char* out, const ShortestDigits& shortest, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        *out++ = shortest.digits[i];
+    return out;
+}
+
+char* repeat(char* out, char c, int times)
+{
+    for (int i = 0; i < times; ++i)
+        *out++ = c;
+    return out;
+}
+
+// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
+char* write_positional(char* out, const ShortestDigits& shortest)
+{
+    const int n = shortest.count;
+    const int exponent = shortest.exponent;
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        out = repeat(out, '0', -exponent - 1);
+        return copy_digits(out, shortest, 0, n);
+    }
+    if (exponent <= n - 2) {
+        out = copy_digits(out, shortest, 0, exponent + 1);
+        *out++ = '.';
+        return copy_digits(out, shortest, exponent + 1, n);
+    }
+    out = copy_digits(out, shortest, 0, n);
+    out = repeat(out, '0', exponent + 1 - n);
+    *out++ = '.';
+    *out++ = '0';
+    return out;
+}
+
+// Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
+char* write_scientific(char* out, const ShortestDigits& shortest)
+{
+    *out++ = shortest.digits[0];
+    if (shortest.count > 1) {
+        *out++ = '.';
+        out = copy_digits(out, shortest, 1, shortest.count);
+    }
+    *out++ = 'e';
+    *out++ = shortest.exponent < 0 ? '-' : '+';
+    const int magnitude = shortest.exponent < 0 ? -shortest.exponent : shortest.exponent;
+    if (magnitude < 10)
+        *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
+// Writes the text form of a finite non-zero real at `out`, which has room
+// for 32 characters, and returns the end.
+char* write_real(char* out, double number)
+{
+    const ShortestDigits shortest = shortest_digits(number);
     if (number < 0)
         *out++ = '-';
     // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
@@ -96,42 +156,9 @@ char* write_real(char* out, double number)
     // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
     // fixed digits would suggest a precision of units that is not there. The
     // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
-    auto copy = [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            *out++ = digits[i];
-    };
-    if (exponent >= -4 && exponent <= 15) {
-        if (exponent < 0) { // "0.00012"
-            *out++ = '0';
-            *out++ = '.';
-            for (int i = 1; i < -exponent; ++i)
-                *out++ = '0';
-            copy(0, n);
-        } else if (exponent <= n - 2) { // "123.45"
-            copy(0, exponent + 1);
-            *out++ = '.';
-            copy(exponent + 1, n);
-        } else { // "1200.0"
-            copy(0, n);
-            for (int i = n; i <= exponent; ++i)
-                *out++ = '0';
-            *out++ = '.';
-            *out++ = '0';
-        }
-    } else { // "1.5e+16", "1e-05": at least two exponent digits
-        *out++ = digits[0];
-        if (n > 1) {
-            *out++ = '.';
-            copy(1, n);
-        }
-        *out++ = 'e';
-        *out++ = exponent < 0 ? '-' : '+';
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10)
-            *out++ = '0';
-        out = std::to_chars(out, out + 4, magnitude).ptr;
-    }
-    return out;
+    if (shortest.exponent >= -4 && shortest.exponent <= 15)
+        return write_positional(out, shortest);
+    return write_scientific(out, shortest);
 }
 
 } // namespace
