@@ -965,12 +965,10 @@ void TestGraph::narrow_bars()
 
     auto save = [&](const QString& name) {
         DialogDriver driver;
+        // The whole path at once: typed letter by letter, the dialog's
+        // completer may offer a file saved before and take it on Return.
         driver.fill_save_dialog = [&](QFileDialog* dialog) {
-            dialog->setDirectory(folder.path());
-            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
-            QVERIFY(field);
-            QTest::keyClicks(field, name);
-            QTest::keyClick(field, Qt::Key_Return);
+            enter_file_name(dialog, folder.filePath(name));
         };
         capture_stdout([&] {
             driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });
