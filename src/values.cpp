@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -70,8 +72,47 @@ struct ShortestDigits {
     int exponent = 0;
 };
 
+// The digits of |number| when it is the double nearest to a decimal of at
+// most 15 significant digits: then those digits are its shortest ones. Two
+// different decimals of 15 digits or fewer never round to the same normal
+// double (a double has 15 decimal digits of precision throughout its normal
+// range), so no shorter decimal reads back to it, nor another of that
+// length. Typed numbers are mostly such decimals, and this costs a few
+// multiplications where the general search costs as much as reading them.
+// Nothing for any other number.
+std::optional<ShortestDigits> short_decimal_digits(double number)
+{
+    constexpr double fifteen_digits = 1e15;
+    const double magnitude = std::fabs(number);
+    if (!(magnitude >= 1e-5 && magnitude < fifteen_digits))
+        return std::nullopt;
+    double scale = 1; // 10 to the power `places`, exact up to 1e22
+    for (int places = 0; places <= 20; ++places, scale *= 10) {
+        const double scaled = magnitude * scale;
+        if (scaled >= fifteen_digits)
+            return std::nullopt;
+        const double whole = std::nearbyint(scaled);
+        // The decimal whole / 10^places, correctly rounded by the division
+        // (both exact doubles), must be the number itself.
+        if (std::fabs(scaled - whole) > scaled * 0x1p-50 || whole / scale != magnitude)
+            continue;
+        ShortestDigits shortest;
+        char* end = std::to_chars(shortest.digits, shortest.digits + sizeof shortest.digits,
+                                  static_cast<std::int64_t>(whole))
+                        .ptr;
+        shortest.count = static_cast<int>(end - shortest.digits);
+        shortest.exponent = shortest.count - 1 - places;
+        while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
+            --shortest.count;
+        return shortest;
+    }
+    return std::nullopt;
+}
+
 ShortestDigits shortest_digits(double number)
 {
+    if (const std::optional<ShortestDigits> short_decimal = short_decimal_digits(number))
+        return *short_decimal;
     // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
     char scientific[40];
     const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
