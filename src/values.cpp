@@ -55,14 +55,6 @@ std::string integer_text(const Integer& number) { return number.get_str(10); }
 
 namespace {
 
-// The decimal digits of a count, as integer_text writes them.
-void append_count(std::string& text, std::size_t count)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, count);
-    text.append(buffer, result.ptr);
-}
-
 // The shortest digits that read back to |number| (no trailing zeros), and the
 // decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
 // digits, kept in place: a list of a million reals makes one each.
@@ -243,10 +235,24 @@ std::string counting_list_text(std::size_t count)
 {
     std::string text = "[";
     text.reserve(count * 9 + 2);
+    // The decimal digits of the integer, counted up in place from one to the
+    // next: cheaper than converting each anew.
+    char digits[24] = {'1'};
+    std::size_t length = 1;
     for (std::size_t i = 1; i <= count; ++i) {
-        if (i > 1)
+        if (i > 1) {
             text += ", ";
-        append_count(text, i);
+            std::size_t at = length;
+            while (at > 0 && digits[at - 1] == '9')
+                digits[--at] = '0';
+            if (at > 0) {
+                ++digits[at - 1];
+            } else { // 9, 99, ... become 10, 100, ...
+                digits[0] = '1';
+                digits[length++] = '0';
+            }
+        }
+        text.append(digits, length);
     }
     text += ']';
     return text;
