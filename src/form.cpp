@@ -3,6 +3,7 @@
 
 #include "accessibility.h"
 #include "handlers.h"
+#include "keystyle.h"
 #include "textfield.h"
 #include "values.h"
 
@@ -287,6 +288,7 @@ void RegistrationForm::create_widgets()
                                 submit_button->sizeHint().height());
     submit_button->move(180, 550);
     on_click(submit_button, root, "submit", [this] { submit(); });
+    focus_buttons_by_tab_only(root);
 }
 
 QString RegistrationForm::comment_text() const

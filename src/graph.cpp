@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "decimal.h"
 #include "handlers.h"
+#include "keystyle.h"
 #include "savedialog.h"
 #include "savefile.h"
 #include "textfield.h"
@@ -400,6 +401,7 @@ void CSVPlotterApp::create_widgets()
     plot_button = add_button("Plot Graph", 10, "plot_graph", [this] { plot_graph(); });
     save_button = add_button("Save Graph", 5, "save_graph", [this] { save_graph(); });
     reset_button = add_button("Reset", 15, "reset", [this] { reset(); });
+    focus_buttons_by_tab_only(root);
 
     // The chart comes last and gets the room that is left, up to its full
     // size; QCustomPlot redraws it to fill its widget whenever that changes.

@@ -20,7 +20,27 @@ private slots:
     void keys_append_wherever_the_insertion_point_stands();
     void insertion_point_moves_back_only_when_text_shrinks();
     void return_key_does_nothing();
+    void clicked_keys_leave_the_keyboard_in_the_display_data();
+    void clicked_keys_leave_the_keyboard_in_the_display();
 };
+
+namespace {
+
+// A calculator whose window has the keyboard, as a user's has once it opened.
+struct FocusedCalculator : Calculator {
+    static constexpr bool needs_focus = true;
+    using Calculator::Calculator;
+};
+
+// Types through the window, as the keyboard does: each key goes to whichever
+// control has the focus.
+void type_into_window(QWidget* window, const QString& text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(window->windowHandle(), character.toLatin1());
+}
+
+} // namespace
 
 void TestCalculator::window_setup()
 {
@@ -186,6 +206,53 @@ void TestCalculator::return_key_does_nothing()
     QTest::keyClicks(calc->display(), "7+5");
     QTest::keyClick(calc->display(), Qt::Key_Return);
     QCOMPARE(calc->display()->text(), QString("7+5"));
+}
+
+void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display_data()
+{
+    // Typed, then a key clicked with the mouse, then typed again: everything
+    // typed goes into the display, a space too (it would press the clicked
+    // key again if that key had taken the focus). Typing goes in at the
+    // insertion point, which a key leaves where it was.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digit key") << "1"
+                               << " 7 "
+                               << "+5 "
+                               << "1+5 7";
+    QTest::newRow("operator key") << "2"
+                                  << "+"
+                                  << "3 "
+                                  << "23 +";
+    QTest::newRow("equals key") << "2*3"
+                                << " = "
+                                << "+1 "
+                                << "6+1 ";
+    QTest::newRow("C key") << "12"
+                           << "C"
+                           << "3 "
+                           << "13 ";
+    QTest::newRow("Clear key") << "9"
+                               << "Clear"
+                               << " 4"
+                               << " 4";
+}
+
+void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, key);
+    QFETCH(QString, after);
+    QFETCH(QString, expected);
+    const auto calc = shown<FocusedCalculator>();
+    QVERIFY(calc);
+    type_into_window(&calc->window, before);
+    QCOMPARE(calc->gui.expression(), before);
+    click_through_window(calc->key(key));
+    type_into_window(&calc->window, after);
+    QCOMPARE(calc->gui.expression(), expected);
 }
 
 QTEST_MAIN(TestCalculator)

@@ -5,6 +5,7 @@
 #include "support.h"
 #include "toolwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -48,6 +49,8 @@ private slots:
     void launcher_closes_while_a_tool_dialog_is_open();
     void every_tool_opens_and_closes_cleanly_data();
     void every_tool_opens_and_closes_cleanly();
+    void clicked_buttons_leave_the_focus_where_it_was_data();
+    void clicked_buttons_leave_the_focus_where_it_was();
     void handler_failure_is_reported_and_window_stays_usable();
     void tool_that_fails_to_build_leaves_nothing_bound_to_it();
     void program_exits_with_status_zero();
@@ -252,6 +255,48 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was_data()
+{
+    // A button of each tool that opens no dialog, clicked with the mouse.
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("form, radio button") << 0 << "Male";
+    QTest::newRow("form, check box") << 0 << "English";
+    QTest::newRow("form, Submit") << 0 << "Submit";
+    QTest::newRow("calculator, digit key") << 1 << " 7 ";
+    QTest::newRow("lottery, number key") << 2 << "7";
+    QTest::newRow("plotter, Reset") << 3 << "Reset";
+    QTest::newRow("paint, Erase") << 4 << "Erase";
+    QTest::newRow("paint, Clear") << 4 << "Clear";
+}
+
+void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was()
+{
+    QFETCH(int, tool);
+    QFETCH(QString, button);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->buttons().at(tool));
+    QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+    QWidget* window = tool_windows(launcher->root).first();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == window);
+    QAbstractButton* clicked = nullptr;
+    for (QAbstractButton* candidate : window->findChildren<QAbstractButton*>())
+        if (candidate->text() == button)
+            clicked = candidate;
+    QVERIFY(clicked && clicked != focused);
+
+    QSignalSpy pressed(clicked, &QAbstractButton::clicked);
+    capture_stdout([&] { click_through_window(clicked); }); // the plotter's reset line
+    QCOMPARE(pressed.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    press_close_button(window);
+    QTRY_COMPARE(tool_windows(launcher->root).size(), 0);
 }
 
 void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
