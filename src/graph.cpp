@@ -3,6 +3,7 @@
 
 #include "accessibility.h"
 #include "decimal.h"
+#include "eventfilter.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "savedialog.h"
@@ -391,6 +392,8 @@ void CSVPlotterApp::create_widgets()
     fit_text_field(data_values_entry, entry_characters);
     data_values_label->setBuddy(data_values_entry); // names the field for a screen reader
     stack(data_values_entry, 5);
+    // Return in the field plots, as "Plot Graph" does.
+    on_enter_key(data_values_entry, handler("plot_graph", [this] { plot_graph(); }));
 
     auto add_button = [&](const char* text, int spacing, const char* name, auto action) {
         auto* button = new QPushButton(text, root);

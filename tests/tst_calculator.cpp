@@ -19,7 +19,8 @@ private slots:
     void key_sequences();
     void keys_append_wherever_the_insertion_point_stands();
     void insertion_point_moves_back_only_when_text_shrinks();
-    void return_key_does_nothing();
+    void enter_evaluates_data();
+    void enter_evaluates();
     void clicked_keys_leave_the_keyboard_in_the_display_data();
     void clicked_keys_leave_the_keyboard_in_the_display();
 };
@@ -199,13 +200,37 @@ void TestCalculator::insertion_point_moves_back_only_when_text_shrinks()
     QCOMPARE(calc->display()->cursorPosition(), 2);
 }
 
-void TestCalculator::return_key_does_nothing()
+void TestCalculator::enter_evaluates_data()
 {
-    const auto calc = shown<Calculator>();
+    // Typed, the key pressed, and what the display then shows.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Return") << "7+5" << int(Qt::Key_Return) << 0 << "12";
+    QTest::newRow("keypad Enter") << "2**10" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << "1024";
+    QTest::newRow("Return on a bad expression") << "7+" << int(Qt::Key_Return) << 0 << " error ";
+    QTest::newRow("Return on an empty display") << "" << int(Qt::Key_Return) << 0 << " error ";
+}
+
+void TestCalculator::enter_evaluates()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    const auto calc = shown<FocusedCalculator>();
     QVERIFY(calc);
-    QTest::keyClicks(calc->display(), "7+5");
-    QTest::keyClick(calc->display(), Qt::Key_Return);
-    QCOMPARE(calc->display()->text(), QString("7+5"));
+    type_into_window(&calc->window, typed);
+    QTest::keyClick(calc->window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(calc->gui.expression(), expected);
+    // What " = " gives for the same text.
+    const auto by_key = shown<Calculator>();
+    QVERIFY(by_key);
+    by_key->gui.set_expression(typed);
+    by_key->press_keys({" = "});
+    QCOMPARE(by_key->gui.expression(), expected);
 }
 
 void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display_data()

@@ -240,6 +240,8 @@ private slots:
     void pasted_line_breaks_data();
     void pasted_line_breaks();
     void plot_draws_bars();
+    void enter_in_the_field_plots_data();
+    void enter_in_the_field_plots();
     void range_edges_data();
     void range_edges();
     void refused_plot_keeps_chart_data();
@@ -496,6 +498,50 @@ void TestGraph::plot_draws_bars()
                             qRound(y_axis->coordToPixel(heights[i] * 0.3)));
         QCOMPARE(QColor(shown.pixel(beside)), QColor("white"));
     }
+}
+
+void TestGraph::enter_in_the_field_plots_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Return") << "1,5" << int(Qt::Key_Return) << 0
+                            << "data_values_list= [1.0, 5.0]\ncategories= [1, 2]\n"
+                            << "";
+    QTest::newRow("keypad Enter") << "7" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << "data_values_list= [7.0]\ncategories= [1]\n"
+                                  << "";
+    QTest::newRow("Return in an empty field") << "" << int(Qt::Key_Return) << 0 << ""
+                                              << "Please enter data values.";
+    QTest::newRow("Return on bad data") << "1,,2" << int(Qt::Key_Return) << 0 << "" << invalid_text;
+}
+
+// Return in the field does what "Plot Graph" does.
+void TestGraph::enter_in_the_field_plots()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, console);
+    QFETCH(QString, box);
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter(text);
+    DialogDriver driver;
+    const QByteArray written = capture_stdout([&] {
+        driver.run([&] {
+            QTest::keyClick(plotter->tool.data_values_entry, Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        });
+    });
+    QCOMPARE(QString::fromUtf8(written), console);
+    QCOMPARE(driver.boxes.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty())
+        QCOMPARE(driver.boxes[0].text, box);
+    QCOMPARE(plotter->heights().size(), console.isEmpty() ? 0 : text.count(',') + 1);
+    QCOMPARE(plotter->tool.data_values_entry->text(), text);
 }
 
 void TestGraph::range_edges_data()
