@@ -89,12 +89,16 @@ int end_of_text(const QWidget* left)
     return left->x() + left->width();
 }
 
-// Puts `widget` at (x, y), or as little further right as keeps the text of
-// its left neighbour clear of it: with larger default fonts the layout's
-// positions would make neighbours overlap.
+// The free space that keeps a text apart from the control after it: a word
+// space of the text's font.
+int text_gap(const QWidget* left) { return QFontMetrics(left->font()).horizontalAdvance(' '); }
+
+// Puts `widget` at (x, y), or as little further right as keeps it a gap
+// away from the text of its left neighbour: with larger default fonts the
+// layout's positions would make neighbours touch or overlap.
 void place_beside(const QWidget* left, QWidget* widget, int x, int y)
 {
-    widget->move(std::max(x, end_of_text(left)), y);
+    widget->move(std::max(x, end_of_text(left) + text_gap(left)), y);
 }
 
 // A text field beside its label, which is its buddy: that names the field for

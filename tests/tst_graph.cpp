@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -690,9 +691,10 @@ void TestGraph::layout_follows_window()
         QVERIFY(qAbs(widget->geometry().center().x() - plotter->window.width() / 2) <= 1);
         bottom = widget->geometry().bottom() + 1;
     }
-    const QFontMetrics metrics(tool.data_values_entry->font());
-    QVERIFY(tool.data_values_entry->width() >= 50 * metrics.averageCharWidth());
-    QVERIFY(tool.data_values_entry->width() <= 50 * metrics.averageCharWidth() + 12);
+    // Fifty characters of typed numbers, each a digit wide, and the frame.
+    const QFontMetricsF metrics(tool.data_values_entry->font());
+    QVERIFY(tool.data_values_entry->width() >= 50 * metrics.horizontalAdvance('0'));
+    QVERIFY(tool.data_values_entry->width() <= 50 * metrics.horizontalAdvance('0') + 12);
 
     // At 600 x 400 the chart gets what is left above a 10 pixel margin.
     QCOMPARE(tool.canvas_widget->width(), 500);
