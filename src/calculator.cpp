@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "evaluator.h"
 #include "eventfilter.h"
+#include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "textfield.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSize>
 #include <QWidget>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ CalculatorGUI::CalculatorGUI(QWidget* root) : root(root)
 {
     apply_panel_background(root);
     root->setWindowTitle("Zolvane Calculator");
-    root->setFixedSize(325, 250);
+    fix_window_size(root, QSize(325, 250));
     create_widgets();
 }
 

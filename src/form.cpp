@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "textfield.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -159,7 +161,7 @@ QRegularExpression email_pattern()
 
 RegistrationForm::RegistrationForm(QWidget* root) : root(root)
 {
-    root->setFixedSize(600, 700);
+    fix_window_size(root, QSize(600, 700));
     root->setWindowTitle("Registration form");
     create_widgets();
 }

@@ -98,6 +98,8 @@ private slots:
     void close_requests();
     void paint_save_is_clean_data();
     void paint_save_is_clean();
+    void maximize_only_where_resizable_data();
+    void maximize_only_where_resizable();
 
 private:
     Layout layout;
@@ -214,6 +216,43 @@ void TestOpenbox::paint_save_is_clean()
     // The dialog adds the extension, and the console line shows it.
     const SavedDrawing saved = save_and_check_drawing(d.desk, layout, d.program, typed, path, 1);
     QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
+}
+
+void TestOpenbox::maximize_only_where_resizable_data()
+{
+    QTest::addColumn<int>("button"); // -1: the launcher itself
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("resizable");
+    QTest::newRow("launcher") << -1 << launcher_title << true;
+    QTest::newRow("form") << int(form_button) << "Registration form" << false;
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator" << false;
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << true;
+}
+
+// What openbox offers for each window, as its title bar and window menu
+// show it (_NET_WM_ALLOWED_ACTIONS): no maximising for a window of fixed
+// size; minimising and closing for every window.
+void TestOpenbox::maximize_only_where_resizable()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(bool, resizable);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    if (button >= 0)
+        QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    const std::optional<QString> id = wait_for([&] { return x11_window(d.desk.input, title); });
+    QVERIFY2(id, "the window did not appear");
+    const QString actions = wait_for([&] {
+        const QString shown = QString::fromLatin1(
+            run(d.desk.input, "xprop", {"-id", *id, "_NET_WM_ALLOWED_ACTIONS"}));
+        return shown.contains("_NET_WM_ACTION_") ? shown : QString();
+    });
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ") == resizable, qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT") == resizable, qPrintable(actions));
 }
 
 QTEST_MAIN(TestOpenbox)

@@ -51,6 +51,8 @@ private slots:
     void every_tool_opens_and_closes_cleanly();
     void clicked_buttons_leave_the_focus_where_it_was_data();
     void clicked_buttons_leave_the_focus_where_it_was();
+    void fixed_size_windows_offer_no_maximize_data();
+    void fixed_size_windows_offer_no_maximize();
     void handler_failure_is_reported_and_window_stays_usable();
     void tool_that_fails_to_build_leaves_nothing_bound_to_it();
     void program_exits_with_status_zero();
@@ -297,6 +299,45 @@ void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was()
     QCOMPARE(QApplication::focusWidget(), focused);
     press_close_button(window);
     QTRY_COMPARE(tool_windows(launcher->root).size(), 0);
+}
+
+void TestMainWindow::fixed_size_windows_offer_no_maximize_data()
+{
+    // The launcher button that opens the window (-1: the launcher itself),
+    // and whether the user can resize it.
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("resizable");
+    QTest::newRow("launcher") << -1 << true;
+    QTest::newRow("form") << 0 << false;
+    QTest::newRow("calculator") << 1 << false;
+    QTest::newRow("lottery") << 2 << true;
+    QTest::newRow("plotter") << 3 << true;
+    QTest::newRow("paint") << 4 << true;
+}
+
+// What the window manager reads: a window that cannot be resized offers no
+// maximising; minimising and closing stay, and so does maximising where the
+// window can be resized.
+void TestMainWindow::fixed_size_windows_offer_no_maximize()
+{
+    QFETCH(int, button);
+    QFETCH(bool, resizable);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    QWidget* window = launcher->root;
+    if (button >= 0) {
+        click_through_window(launcher->buttons().at(button));
+        QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+        window = tool_windows(launcher->root).first();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
+    const std::optional<MotifHints> hints = motif_hints(window);
+    QVERIFY2(hints, "the X server did not answer");
+    QCOMPARE(hints->maximize_offered(), resizable);
+    QVERIFY(hints->minimize_offered());
+    QVERIFY(hints->close_offered());
+    QVERIFY(window->isModal() == (button > 0));
 }
 
 void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
