@@ -3,6 +3,7 @@
 // its buttons, answering the message boxes and filling in the save dialog.
 
 #include "graph.h"
+#include "numberlist.h"
 #include "support.h"
 
 #include <QApplication>
