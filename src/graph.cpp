@@ -82,6 +82,7 @@ void clear_axes(QCustomPlot* plot)
     }
     plot->xAxis->setRange(default_range);
     plot->yAxis->setRange(default_range);
+    plot->yAxis->setTicker(value_ticker(1));
     plot->axisRect()->setMinimumMargins(
         QMargins(default_margin, default_margin, default_margin, default_margin));
 }
@@ -133,7 +134,11 @@ void fit_tick_label_margins(QCustomPlot* plot)
 // the values.
 bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 {
-    const std::optional<QCPRange> heights = value_range(values);
+    // Heights beyond the axes' reach are drawn scaled, on an axis whose
+    // labels give the true heights.
+    const double scale = value_scale(values);
+    const std::vector<double> shown = scaled_values(values, scale);
+    const std::optional<QCPRange> heights = value_range(shown);
     if (!heights)
         return false;
 
@@ -146,13 +151,14 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
-    bars->setData(keys, QVector<double>(values.begin(), values.end()), true);
+    bars->setData(keys, QVector<double>(shown.begin(), shown.end()), true);
 
     const double first = 1.0 - bar_width / 2;
     const double last = static_cast<double>(n) + bar_width / 2;
     const double pad = range_margin * (last - first);
     plot->xAxis->setRange(first - pad, last + pad);
     plot->yAxis->setRange(*heights);
+    plot->yAxis->setTicker(value_ticker(scale));
 
     plot->xAxis->setLabel("Categories");
     plot->yAxis->setLabel("Values");
