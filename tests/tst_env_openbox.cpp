@@ -100,6 +100,9 @@ private slots:
     void paint_save_is_clean();
     void maximize_only_where_resizable_data();
     void maximize_only_where_resizable();
+    void keyboard_stays_with_the_modal_tool_data();
+    void keyboard_stays_with_the_modal_tool();
+    void form_is_not_kept_above_the_launcher();
 
 private:
     Layout layout;
@@ -253,6 +256,69 @@ void TestOpenbox::maximize_only_where_resizable()
     QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
     QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ") == resizable, qPrintable(actions));
     QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT") == resizable, qPrintable(actions));
+}
+
+void TestOpenbox::keyboard_stays_with_the_modal_tool_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QPointF>("spot");
+    QTest::newRow("click on the launcher") << launcher_title << launcher_empty_spot;
+    QTest::newRow("click on a form") << "Registration form" << form_empty_spot;
+}
+
+// A click on a window that the modal tool blocks leaves the keyboard with
+// the tool: what the user types next goes into the plotter's field.
+void TestOpenbox::keyboard_stays_with_the_modal_tool()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QPointF, spot);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown("Registration form"); }), "no form window");
+    d.move("Registration form", QPoint(0, 0));
+    d.move(launcher_title, QPoint(660, 0));
+    QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+    QVERIFY2(wait_for([&] { return d.shown("Zolvane Data Plotter"); }), "no plotter");
+    d.move("Zolvane Data Plotter", QPoint(660, 560));
+    const QString problem = type_after_a_blocked_click(d.desk, d.program, clicked, spot);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The form is a window of its own, not one kept above the launcher (a
+// transient window), so the launcher can always be brought to the front.
+void TestOpenbox::form_is_not_kept_above_the_launcher()
+{
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    const std::optional<QString> form =
+        wait_for([&] { return x11_window(d.desk.input, "Registration form"); });
+    QVERIFY2(form, "no form window");
+    const QString transient =
+        QString::fromLatin1(run(d.desk.input, "xprop", {"-id", *form, "WM_TRANSIENT_FOR"}));
+    QVERIFY2(transient.contains("not found"), qPrintable(transient));
+
+    // Clicking the launcher brings it over the form.
+    const std::optional<QString> launcher = x11_window(d.desk.input, launcher_title);
+    QVERIFY(launcher);
+    xdotool(d.desk.input, {"windowactivate", "--sync", *launcher});
+    const QString stacking = wait_for([&] {
+        const QString order =
+            QString::fromLatin1(run(d.desk.input, "xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+        const QRegularExpression ids(R"(0x[0-9a-f]+)");
+        QStringList seen;
+        for (auto it = ids.globalMatch(order); it.hasNext();)
+            seen << it.next().captured(0);
+        // Topmost last: the launcher above the form.
+        const auto id = [](const QString& decimal) {
+            return "0x" + QString::number(decimal.toULongLong(), 16);
+        };
+        return seen.indexOf(id(*launcher)) > seen.indexOf(id(*form)) ? order : QString();
+    });
+    QVERIFY2(!stacking.isEmpty(), "the launcher stays under the form");
 }
 
 QTEST_MAIN(TestOpenbox)
