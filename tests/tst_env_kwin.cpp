@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program under KDE's compositor: KWin 5.27 headless (its virtual
-// back end) with its Xwayland, the program an X11 client of it, driven by
-// real input on that X display (xdotool) and by KWin's own window
-// activation.
+// back end), the program a Wayland client of it driven by real input through
+// KWin's fake input protocol (helper_fake_input), or an X11 client of its
+// Xwayland driven by xdotool. Where KWin puts and stacks the windows is read
+// from KWin itself, by a KWin script.
 
 #include "desktop_env.h"
 
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QtTest>
 
 using namespace desktop;
@@ -22,7 +25,9 @@ struct KwinDesk {
     Program program;
     Desk desk;
 
-    bool start(QString* error)
+    // `wayland`: the program a Wayland client of KWin; otherwise an X11
+    // client of its Xwayland.
+    bool start(QString* error, bool wayland = false)
     {
         if (!runtime.isValid()) {
             *error = "no runtime folder";
@@ -55,6 +60,9 @@ struct KwinDesk {
         }
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus_path);
         environment.insert("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
+        // What KWin scripts print goes to KWin's log.
+        environment.insert("QT_LOGGING_RULES", "kwin_scripting=true");
+        log = runtime.filePath("kwin.log");
         // KWin hands its X display to the programs it starts: this one writes
         // it down and ends.
         const QString display_file = runtime.filePath("display");
@@ -71,7 +79,7 @@ struct KwinDesk {
         if (!kwin.start(copy,
                         {"--virtual", "--width", "1600", "--height", "1000", "--socket",
                          "kestrune-kwin", "--xwayland", "--no-lockscreen", tell},
-                        environment, runtime.filePath("kwin.log"))) {
+                        environment, log)) {
             *error = "KWin did not start: " + kwin.process.errorString();
             return false;
         }
@@ -89,6 +97,12 @@ struct KwinDesk {
         environment.insert("DISPLAY", display);
         desk.input = environment;
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        if (wayland) {
+            environment.remove("DISPLAY");
+            environment.insert("WAYLAND_DISPLAY", "kestrune-kwin");
+            environment.insert("QT_QPA_PLATFORM", "wayland");
+            wayland_input = environment;
+        }
         if (!program.start(environment)) {
             *error = "the program did not start";
             return false;
@@ -104,6 +118,100 @@ struct KwinDesk {
     }
 
     bool shown(const QString& title) { return x11_window(desk.input, title).has_value(); }
+
+    // A window as KWin has it: the inside (the client's own surface), its
+    // place in KWin's stacking order (higher: in front), whether it is the
+    // active window and the caption of the window it is transient for.
+    struct Window {
+        QRect inside;
+        int stacking = -1;
+        bool active = false;
+        QString transient_for;
+    };
+
+    // Every window KWin manages, by caption, read by a KWin script.
+    QMap<QString, Window> windows()
+    {
+        static int scripts = 0;
+        const QString name = QString("kestrune-windows-%1").arg(++scripts);
+        const QString path = runtime.filePath(name + ".js");
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write(R"(var list = workspace.clientList();
+for (var i = 0; i < list.length; ++i) {
+    var c = list[i];
+    var b = c.bufferGeometry;
+    print("KESTRUNE-WINDOW|" + c.caption + "|" + b.x + "|" + b.y + "|" + b.width + "|" +
+          b.height + "|" + c.stackingOrder + "|" + (c === workspace.activeClient) + "|" +
+          (c.transientFor ? c.transientFor.caption : ""));
+}
+print("KESTRUNE-END|)" +
+                     name.toUtf8() + R"(");
+)");
+        script.close();
+        const qsizetype from = log_text().size();
+        run(desk.input, "dbus-send",
+            {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name});
+        run(desk.input, "dbus-send",
+            {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.kde.kwin.Scripting.start"});
+        const QString end = "KESTRUNE-END|" + name;
+        const QString printed = wait_for([&] {
+            const QString text = log_text().mid(from);
+            return text.contains(end) ? text : QString();
+        });
+        QMap<QString, Window> found;
+        for (const QString& line : printed.split('\n')) {
+            const QStringList f = line.mid(line.indexOf("KESTRUNE-WINDOW|")).split('|');
+            if (!line.contains("KESTRUNE-WINDOW|") || f.size() < 9)
+                continue;
+            found[f[1]] = {QRect(qRound(f[2].toDouble()), qRound(f[3].toDouble()),
+                                 qRound(f[4].toDouble()), qRound(f[5].toDouble())),
+                           f[6].toInt(), f[7] == "true", f[8]};
+        }
+        return found;
+    }
+
+    std::optional<Window> wait_window(const QString& title)
+    {
+        std::optional<Window> window;
+        wait_for([&] {
+            const QMap<QString, Window> all = windows();
+            if (all.contains(title))
+                window = all[title];
+            return window.has_value();
+        });
+        return window;
+    }
+
+    // Real input through KWin's fake input protocol: "move X Y", "click",
+    // "type TEXT", "return", "sleep MS" (helper_fake_input).
+    bool fake_input(const QStringList& steps)
+    {
+        QProcess helper;
+        helper.setProcessEnvironment(wayland_input);
+        helper.start(KESTRUNE_TEST_HELPERS "/helper_fake_input", steps);
+        return helper.waitForFinished(20000) && helper.exitStatus() == QProcess::NormalExit &&
+               helper.exitCode() == 0;
+    }
+
+    bool click(QPoint at)
+    {
+        return fake_input({"move", QString::number(at.x() + 30), QString::number(at.y() + 30),
+                           "sleep", "50", "move", QString::number(at.x()), QString::number(at.y()),
+                           "sleep", "100", "click", "sleep", "100"});
+    }
+
+    QString log_text() const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString log;
+    QProcessEnvironment wayland_input;
 
     void move(const QString& title, QPoint to)
     {
@@ -134,6 +242,8 @@ private slots:
     void initTestCase() { layout = Layout::measure(); }
     void keyboard_stays_with_the_modal_tool_data();
     void keyboard_stays_with_the_modal_tool();
+    void wayland_keyboard_stays_with_the_modal_tool();
+    void wayland_form_does_not_hide_the_launcher();
 
 private:
     Layout layout;
@@ -172,6 +282,65 @@ void TestKwin::keyboard_stays_with_the_modal_tool()
              qPrintable("the typing did not reach the plotter; it wrote: " +
                         QString::fromUtf8(d.program.output()) + "; screen in " +
                         snapshot(d.desk.input, "kwin-" + QString(QTest::currentDataTag()))));
+}
+
+// The same as a Wayland client, with real input: a click on the part of the
+// launcher that the plotter leaves in view makes KWin activate the launcher;
+// what the user types next still goes into the plotter's field.
+void TestKwin::wayland_keyboard_stays_with_the_modal_tool()
+{
+    KwinDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, true), qPrintable(error));
+    const std::optional<KwinDesk::Window> launcher = d.wait_window(launcher_title);
+    QVERIFY2(launcher, qPrintable("the launcher did not appear: " + d.program.ending()));
+    QVERIFY(d.click(launcher->inside.topLeft() + layout.launcher_buttons.at(graph_button)));
+    const std::optional<KwinDesk::Window> plotter = d.wait_window("Zolvane Data Plotter");
+    QVERIFY2(plotter, "no plotter");
+    QTRY_VERIFY_WITH_TIMEOUT(d.windows().value("Zolvane Data Plotter").active, 10000);
+
+    // A point of the launcher that the plotter does not cover.
+    std::optional<QPoint> spot;
+    for (int y = launcher->inside.bottom() - 5; y > launcher->inside.top() && !spot; y -= 10)
+        for (int x = launcher->inside.left() + 5; x < launcher->inside.right() && !spot; x += 10)
+            if (!plotter->inside.adjusted(-10, -40, 10, 10).contains(x, y))
+                spot = QPoint(x, y);
+    QVERIFY2(spot, "the plotter hides the launcher");
+    QVERIFY(d.click(*spot));
+    QTest::qWait(500);
+    QVERIFY(d.fake_input({"type", "3,4", "return"}));
+    const QByteArray plotted = "data_values_list= [3.0, 4.0]\n";
+    QVERIFY2(wait_for([&] { return d.program.output().contains(plotted); }, 5000),
+             qPrintable("the typing did not reach the plotter; it wrote: " +
+                        QString::fromUtf8(d.program.output())));
+}
+
+// KWin centres a window over the one it is transient for and keeps it above
+// it, so a form made transient for the launcher hid it for good. The form is
+// a window of its own: a click on the launcher brings it in front.
+void TestKwin::wayland_form_does_not_hide_the_launcher()
+{
+    KwinDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, true), qPrintable(error));
+    const std::optional<KwinDesk::Window> launcher = d.wait_window(launcher_title);
+    QVERIFY2(launcher, qPrintable("the launcher did not appear: " + d.program.ending()));
+    QVERIFY(d.click(launcher->inside.topLeft() + layout.launcher_buttons.at(form_button)));
+    const std::optional<KwinDesk::Window> form = d.wait_window("Registration form");
+    QVERIFY2(form, "no form window");
+    QCOMPARE(form->transient_for, QString());
+
+    // Where the launcher shows beside the form, a click brings it in front.
+    std::optional<QPoint> spot;
+    for (int y = launcher->inside.top() + 5; y < launcher->inside.bottom() && !spot; y += 10)
+        for (int x = launcher->inside.left() + 5; x < launcher->inside.right() && !spot; x += 10)
+            if (!form->inside.adjusted(-10, -40, 10, 10).contains(x, y))
+                spot = QPoint(x, y);
+    QVERIFY2(spot, "the form hides the launcher completely");
+    QVERIFY(d.click(*spot));
+    QTRY_VERIFY_WITH_TIMEOUT(d.windows().value(launcher_title).stacking >
+                                 d.windows().value("Registration form").stacking,
+                             10000);
 }
 
 QTEST_MAIN(TestKwin)
