@@ -27,8 +27,7 @@ namespace {
 org_kde_kwin_fake_input* fake_input = nullptr;
 uint32_t bound_version = 0;
 
-void on_global(void*, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t version)
+void on_global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
         bound_version = version < 4 ? version : 4;
