@@ -11,6 +11,7 @@
 #include "handlers.h"
 #include "keystyle.h"
 #include "numberlist.h"
+#include "pixelbars.h"
 #include "savedialog.h"
 #include "textfield.h"
 #include "values.h"
@@ -137,21 +138,23 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     // Heights beyond the axes' reach are drawn scaled, on an axis whose
     // labels give the true heights.
     const double scale = value_scale(values);
-    const std::vector<double> shown = scaled_values(values, scale);
+    const std::vector<double> scaled =
+        scale == 1 ? std::vector<double>() : scaled_values(values, scale);
+    const std::vector<double>& shown = scale == 1 ? values : scaled;
     const std::optional<QCPRange> heights = value_range(shown);
     if (!heights)
         return false;
 
     clear_axes(plot);
     const auto n = static_cast<qsizetype>(values.size());
-    QVector<double> keys(n);
+    QVector<QCPBarsData> data(n);
     for (qsizetype i = 0; i < n; ++i)
-        keys[i] = static_cast<double>(i + 1);
-    auto* bars = new QCPBars(plot->xAxis, plot->yAxis);
+        data[i] = QCPBarsData(static_cast<double>(i + 1), shown[static_cast<std::size_t>(i)]);
+    auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
-    bars->setData(keys, QVector<double>(shown.begin(), shown.end()), true);
+    bars->data()->set(data, true); // in key order already
 
     const double first = 1.0 - bar_width / 2;
     const double last = static_cast<double>(n) + bar_width / 2;
@@ -282,17 +285,10 @@ void CSVPlotterApp::plot_graph()
         return;
     }
 
-    std::vector<Value> value_items;
-    std::vector<Value> category_items;
-    value_items.reserve(values->size());
-    category_items.reserve(values->size());
-    long category = 0;
-    for (double value : *values) {
-        value_items.emplace_back(value);
-        category_items.emplace_back(++category);
-    }
-    write_console_line({"data_values_list=", Value::list(std::move(value_items))});
-    write_console_line({"categories=", Value::list(std::move(category_items))});
+    // The lists' text forms are made straight from the numbers: a Value and a
+    // string per number would cost more than reading them.
+    write_console_line({"data_values_list=", real_list_text(*values)});
+    write_console_line({"categories=", counting_list_text(values->size())});
 
     // The chart refuses what it cannot show (an infinite height, or one
     // beyond its largest range) and then stays as it was.

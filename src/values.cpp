@@ -53,93 +53,161 @@ std::string integer_text(const Integer& number) { return number.get_str(10); }
 
 namespace {
 
+// The decimal digits of a count, as integer_text writes them.
+void append_count(std::string& text, std::size_t count)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, count);
+    text.append(buffer, result.ptr);
+}
+
 // The shortest digits that read back to |number| (no trailing zeros), and the
-// decimal exponent of the first: 1234.5 gives "12345" and 3.
+// decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
+// digits, kept in place: a list of a million reals makes one each.
 struct ShortestDigits {
-    std::string digits;
+    char digits[24];
+    int count = 0;
     int exponent = 0;
 };
 
 ShortestDigits shortest_digits(double number)
 {
     // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
-                                std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e_at = scientific.find('e');
+    char scientific[40];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
+                                          std::fabs(number), std::chars_format::scientific)
+                                .ptr;
     ShortestDigits shortest;
-    for (char c : scientific.substr(0, e_at))
-        if (c != '.')
-            shortest.digits += c;
-    std::string_view exponent_text = scientific.substr(e_at + 1);
-    if (exponent_text.front() == '+')
-        exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(),
-                    shortest.exponent);
-    while (shortest.digits.size() > 1 && shortest.digits.back() == '0')
-        shortest.digits.pop_back();
+    const char* at = scientific;
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            shortest.digits[shortest.count++] = *at;
+    while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
+        --shortest.count;
+    const bool negative = at[1] == '-'; // the exponent's sign is always written
+    std::from_chars(at + 2, end, shortest.exponent);
+    if (negative)
+        shortest.exponent = -shortest.exponent;
     return shortest;
 }
 
-// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
-void append_positional(std::string& text, const std::string& digits, int exponent)
+char* copy_digits(char* out, const ShortestDigits& shortest, int from, int to)
 {
-    const auto n = static_cast<int>(digits.size());
+    for (int i = from; i < to; ++i)
+        *out++ = shortest.digits[i];
+    return out;
+}
+
+char* repeat(char* out, char c, int times)
+{
+    for (int i = 0; i < times; ++i)
+        *out++ = c;
+    return out;
+}
+
+// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
+char* write_positional(char* out, const ShortestDigits& shortest)
+{
+    const int n = shortest.count;
+    const int exponent = shortest.exponent;
     if (exponent < 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent) - 1, '0');
-        text += digits;
-    } else if (exponent <= n - 2) {
-        const std::size_t point = static_cast<std::size_t>(exponent) + 1;
-        text += digits.substr(0, point);
-        text += '.';
-        text += digits.substr(point);
-    } else {
-        text += digits;
-        text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-        text += ".0";
+        *out++ = '0';
+        *out++ = '.';
+        out = repeat(out, '0', -exponent - 1);
+        return copy_digits(out, shortest, 0, n);
     }
+    if (exponent <= n - 2) {
+        out = copy_digits(out, shortest, 0, exponent + 1);
+        *out++ = '.';
+        return copy_digits(out, shortest, exponent + 1, n);
+    }
+    out = copy_digits(out, shortest, 0, n);
+    out = repeat(out, '0', exponent + 1 - n);
+    *out++ = '.';
+    *out++ = '0';
+    return out;
 }
 
 // Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
-void append_scientific(std::string& text, const std::string& digits, int exponent)
+char* write_scientific(char* out, const ShortestDigits& shortest)
 {
-    text += digits[0];
-    if (digits.size() > 1) {
-        text += '.';
-        text += digits.substr(1);
+    *out++ = shortest.digits[0];
+    if (shortest.count > 1) {
+        *out++ = '.';
+        out = copy_digits(out, shortest, 1, shortest.count);
     }
-    text += exponent < 0 ? "e-" : "e+";
-    int magnitude = exponent < 0 ? -exponent : exponent;
+    *out++ = 'e';
+    *out++ = shortest.exponent < 0 ? '-' : '+';
+    const int magnitude = shortest.exponent < 0 ? -shortest.exponent : shortest.exponent;
     if (magnitude < 10)
-        text += '0';
-    text += std::to_string(magnitude);
+        *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
 }
 
-} // namespace
-
-std::string real_text(double number)
+// Writes the text form of a finite non-zero real at `out`, which has room
+// for 32 characters, and returns the end.
+char* write_real(char* out, double number)
 {
-    if (std::isnan(number))
-        return "nan";
-    if (std::isinf(number))
-        return number > 0 ? "inf" : "-inf";
-    if (number == 0.0)
-        return std::signbit(number) ? "-0.0" : "0.0";
-
     const ShortestDigits shortest = shortest_digits(number);
-
+    if (number < 0)
+        *out++ = '-';
     // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
     // Below 1e-4 the leading zeros would outnumber the digits that matter;
     // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
     // fixed digits would suggest a precision of units that is not there. The
     // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
-    std::string text = number < 0 ? "-" : "";
     if (shortest.exponent >= -4 && shortest.exponent <= 15)
-        append_positional(text, shortest.digits, shortest.exponent);
-    else
-        append_scientific(text, shortest.digits, shortest.exponent);
+        return write_positional(out, shortest);
+    return write_scientific(out, shortest);
+}
+
+} // namespace
+
+void append_real_text(std::string& text, double number)
+{
+    if (std::isnan(number)) {
+        text += "nan";
+    } else if (std::isinf(number)) {
+        text += number > 0 ? "inf" : "-inf";
+    } else if (number == 0.0) {
+        text += std::signbit(number) ? "-0.0" : "0.0";
+    } else {
+        char buffer[32];
+        text.append(buffer, write_real(buffer, number));
+    }
+}
+
+std::string real_text(double number)
+{
+    std::string text;
+    append_real_text(text, number);
+    return text;
+}
+
+std::string real_list_text(std::span<const double> numbers)
+{
+    std::string text = "[";
+    // Most reals of a typed list take a few digits; the string grows beyond.
+    text.reserve(numbers.size() * 10 + 2);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        append_real_text(text, numbers[i]);
+    }
+    text += ']';
+    return text;
+}
+
+std::string counting_list_text(std::size_t count)
+{
+    std::string text = "[";
+    text.reserve(count * 9 + 2);
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += ", ";
+        append_count(text, i);
+    }
+    text += ']';
     return text;
 }
 
@@ -175,7 +243,10 @@ void write_console_line(const std::vector<Value>& items, std::string_view end)
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
             line += ' ';
-        line += value_text(items[i]);
+        if (items[i].kind() == Value::Kind::text)
+            line += items[i].text(); // as it stands, without a copy of a long text
+        else
+            line += value_text(items[i]);
     }
     line += end;
 

@@ -6,11 +6,14 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +25,10 @@ class TestValues : public QObject {
 private slots:
     void value_text_data();
     void value_text();
+    void real_list_text_data();
+    void real_list_text();
+    void counting_list_text_data();
+    void counting_list_text();
     void console_line_data();
     void console_line();
     void closed_pipe_fails_the_write();
@@ -170,6 +177,66 @@ void TestValues::value_text()
     QFETCH(int, index);
     const TextCase& c = text_cases()[static_cast<std::size_t>(index)];
     QCOMPARE(::value_text(c.value), std::string(c.text));
+}
+
+// The list texts made straight from the numbers read as the lists of Values
+// do: the reals of the cases above, with their expected texts, and doubles of
+// every exponent and sign drawn from their bit patterns.
+void TestValues::real_list_text_data()
+{
+    QTest::addColumn<std::vector<double>>("numbers");
+    QTest::addColumn<QString>("expected"); // empty: as value_text writes the list
+
+    std::vector<double> reals;
+    QStringList texts;
+    for (const TextCase& c : text_cases())
+        if (c.value.kind() == Value::Kind::real) {
+            reals.push_back(c.value.real());
+            texts.append(c.text);
+        }
+    QTest::newRow("the reals of the text cases") << reals << "[" + texts.join(", ") + "]";
+    QTest::newRow("empty") << std::vector<double>{} << "[]";
+    QTest::newRow("one") << std::vector<double>{7.0} << "[7.0]";
+    std::mt19937_64 generator(20261225);
+    std::vector<double> any;
+    for (int i = 0; i < 20000; ++i)
+        any.push_back(std::bit_cast<double>(static_cast<std::uint64_t>(generator())));
+    QTest::newRow("20000 doubles of any bits") << any << QString();
+}
+
+void TestValues::real_list_text()
+{
+    QFETCH(std::vector<double>, numbers);
+    QFETCH(QString, expected);
+    std::vector<Value> items(numbers.begin(), numbers.end());
+    const std::string as_values = ::value_text(Value::list(std::move(items)));
+    const std::string made = ::real_list_text(numbers);
+    QCOMPARE(made, as_values);
+    if (!expected.isEmpty())
+        QCOMPARE(QString::fromStdString(made), expected);
+}
+
+void TestValues::counting_list_text_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected"); // empty: as value_text writes the list
+    QTest::newRow("none") << 0 << "[]";
+    QTest::newRow("one") << 1 << "[1]";
+    QTest::newRow("three") << 3 << "[1, 2, 3]";
+    QTest::newRow("100000") << 100'000 << QString();
+}
+
+void TestValues::counting_list_text()
+{
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    std::vector<Value> items;
+    for (int i = 1; i <= count; ++i)
+        items.emplace_back(Integer(i));
+    const std::string made = ::counting_list_text(static_cast<std::size_t>(count));
+    QCOMPARE(made, ::value_text(Value::list(std::move(items))));
+    if (!expected.isEmpty())
+        QCOMPARE(QString::fromStdString(made), expected);
 }
 
 void TestValues::console_line_data()
