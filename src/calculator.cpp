@@ -3,6 +3,8 @@
 
 #include "accessibility.h"
 #include "evaluator.h"
+#include "eventfilter.h"
+#include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
 #include "textfield.h"
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSize>
 #include <QWidget>
 
 #include <algorithm>
@@ -68,7 +71,7 @@ CalculatorGUI::CalculatorGUI(QWidget* root) : root(root)
 {
     apply_panel_background(root);
     root->setWindowTitle("Zolvane Calculator");
-    root->setFixedSize(325, 250);
+    fix_window_size(root, QSize(325, 250));
     create_widgets();
 }
 
@@ -89,6 +92,8 @@ void CalculatorGUI::create_widgets()
     // Results are shown in full: an integer may have a million digits.
     fit_text_field(expression_field, display_characters, 2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
+    // Return and the keypad's Enter do what " = " does.
+    on_enter_key(expression_field, handler("equal_press", [this] { equal_press(); }));
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {

@@ -6,7 +6,9 @@
 #include "chartrange.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -37,7 +39,62 @@ QCPRange unit_range(const QCPRange& extent)
     return {extent.lower < 0 ? -1.0 : 0.0, extent.upper > 0 ? 1.0 : 0.0};
 }
 
+// Ticks on the scaled axis, labelled with what they stand for.
+class ScaledTicker : public QCPAxisTicker {
+public:
+    explicit ScaledTicker(double factor) : factor(factor) {}
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar format_char,
+                         int precision) override
+    {
+        return QCPAxisTicker::getTickLabel(tick * factor, locale, format_char, precision);
+    }
+
+private:
+    double factor;
+};
+
+// 10 to the power `exponent` as the double nearest to it, read from its
+// decimal text (std::pow need not round correctly).
+double power_of_ten(int exponent)
+{
+    const std::string text = "1e" + std::to_string(exponent);
+    double value = 1;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 } // namespace
+
+double value_scale(const std::vector<double>& values)
+{
+    double largest = 0;
+    for (double value : values) {
+        if (!std::isfinite(value))
+            return 1;
+        largest = std::max(largest, std::fabs(value));
+    }
+    if (largest <= QCPRange::maxRange)
+        return 1;
+    return power_of_ten(static_cast<int>(std::floor(std::log10(largest))));
+}
+
+std::vector<double> scaled_values(const std::vector<double>& values, double scale)
+{
+    std::vector<double> scaled;
+    scaled.reserve(values.size());
+    for (double value : values)
+        scaled.push_back(value / scale);
+    return scaled;
+}
+
+QSharedPointer<QCPAxisTicker> value_ticker(double scale)
+{
+    if (scale == 1)
+        return QSharedPointer<QCPAxisTicker>::create();
+    return QSharedPointer<ScaledTicker>::create(scale);
+}
 
 std::optional<QCPRange> value_range(const std::vector<double>& values)
 {

@@ -7,6 +7,8 @@
 
 #include <qcustomplot.h>
 
+#include <QSharedPointer>
+
 #include <optional>
 #include <vector>
 
@@ -19,3 +21,17 @@ constexpr double range_margin = 0.05;
 // that, with 0 where it lies between them: the tallest bars then reach the
 // frame. No value when the chart cannot show these heights.
 std::optional<QCPRange> value_range(const std::vector<double>& values);
+
+// QCustomPlot's axes reach only +-1e250. Heights beyond that are drawn on a
+// scaled axis: each height divided by a power of ten, so that the largest
+// comes to between 1 and 10, with tick labels that give the true values.
+// The power of ten for these heights: 1 when every height is within the
+// axes' reach (or some height is not finite, which no axis shows).
+double value_scale(const std::vector<double>& values);
+
+// The heights divided by `scale`: what the bars are drawn with.
+std::vector<double> scaled_values(const std::vector<double>& values, double scale);
+
+// A value axis ticker whose labels are the ticks times `scale`; QCustomPlot's
+// own ticker where `scale` is 1.
+QSharedPointer<QCPAxisTicker> value_ticker(double scale);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 
 #include <functional>
@@ -33,4 +34,21 @@ private:
 inline void filter_events(QObject* target, std::function<bool(QEvent*)> take)
 {
     new EventFilter(target, std::move(take));
+}
+
+// Runs `action` when Return or the keypad's Enter is pressed in `field`,
+// whatever kind of widget the field is; the key goes no further. Other keys,
+// and Enter with a modifier, reach the field as usual.
+inline void on_enter_key(QObject* field, std::function<void()> action)
+{
+    filter_events(field, [act = std::move(action)](QEvent* event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        act();
+        return true;
+    });
 }

@@ -2,7 +2,9 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "fixedsize.h"
 #include "handlers.h"
+#include "keystyle.h"
 #include "textfield.h"
 #include "values.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -88,12 +91,16 @@ int end_of_text(const QWidget* left)
     return left->x() + left->width();
 }
 
-// Puts `widget` at (x, y), or as little further right as keeps the text of
-// its left neighbour clear of it: with larger default fonts the layout's
-// positions would make neighbours overlap.
+// The free space that keeps a text apart from the control after it: a word
+// space of the text's font.
+int text_gap(const QWidget* left) { return QFontMetrics(left->font()).horizontalAdvance(' '); }
+
+// Puts `widget` at (x, y), or as little further right as keeps it a gap
+// away from the text of its left neighbour: with larger default fonts the
+// layout's positions would make neighbours touch or overlap.
 void place_beside(const QWidget* left, QWidget* widget, int x, int y)
 {
-    widget->move(std::max(x, end_of_text(left)), y);
+    widget->move(std::max(x, end_of_text(left) + text_gap(left)), y);
 }
 
 // A text field beside its label, which is its buddy: that names the field for
@@ -154,7 +161,7 @@ QRegularExpression email_pattern()
 
 RegistrationForm::RegistrationForm(QWidget* root) : root(root)
 {
-    root->setFixedSize(600, 700);
+    fix_window_size(root, QSize(600, 700));
     root->setWindowTitle("Registration form");
     create_widgets();
 }
@@ -287,6 +294,7 @@ void RegistrationForm::create_widgets()
                                 submit_button->sizeHint().height());
     submit_button->move(180, 550);
     on_click(submit_button, root, "submit", [this] { submit(); });
+    focus_buttons_by_tab_only(root);
 }
 
 QString RegistrationForm::comment_text() const

@@ -7,7 +7,9 @@
 #include "accessibility.h"
 #include "chartexport.h"
 #include "chartrange.h"
+#include "eventfilter.h"
 #include "handlers.h"
+#include "keystyle.h"
 #include "numberlist.h"
 #include "pixelbars.h"
 #include "savedialog.h"
@@ -81,6 +83,7 @@ void clear_axes(QCustomPlot* plot)
     }
     plot->xAxis->setRange(default_range);
     plot->yAxis->setRange(default_range);
+    plot->yAxis->setTicker(value_ticker(1));
     plot->axisRect()->setMinimumMargins(
         QMargins(default_margin, default_margin, default_margin, default_margin));
 }
@@ -132,7 +135,13 @@ void fit_tick_label_margins(QCustomPlot* plot)
 // the values.
 bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 {
-    const std::optional<QCPRange> heights = value_range(values);
+    // Heights beyond the axes' reach are drawn scaled, on an axis whose
+    // labels give the true heights.
+    const double scale = value_scale(values);
+    const std::vector<double> scaled =
+        scale == 1 ? std::vector<double>() : scaled_values(values, scale);
+    const std::vector<double>& shown = scale == 1 ? values : scaled;
+    const std::optional<QCPRange> heights = value_range(shown);
     if (!heights)
         return false;
 
@@ -140,7 +149,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     const auto n = static_cast<qsizetype>(values.size());
     QVector<QCPBarsData> data(n);
     for (qsizetype i = 0; i < n; ++i)
-        data[i] = QCPBarsData(static_cast<double>(i + 1), values[static_cast<std::size_t>(i)]);
+        data[i] = QCPBarsData(static_cast<double>(i + 1), shown[static_cast<std::size_t>(i)]);
     auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
@@ -152,6 +161,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     const double pad = range_margin * (last - first);
     plot->xAxis->setRange(first - pad, last + pad);
     plot->yAxis->setRange(*heights);
+    plot->yAxis->setTicker(value_ticker(scale));
 
     plot->xAxis->setLabel("Categories");
     plot->yAxis->setLabel("Values");
@@ -224,6 +234,8 @@ void CSVPlotterApp::create_widgets()
     fit_text_field(data_values_entry, entry_characters);
     data_values_label->setBuddy(data_values_entry); // names the field for a screen reader
     stack(data_values_entry, 5);
+    // Return in the field plots, as "Plot Graph" does.
+    on_enter_key(data_values_entry, handler("plot_graph", [this] { plot_graph(); }));
 
     auto add_button = [&](const char* text, int spacing, const char* name, auto action) {
         auto* button = new QPushButton(text, root);
@@ -234,6 +246,7 @@ void CSVPlotterApp::create_widgets()
     plot_button = add_button("Plot Graph", 10, "plot_graph", [this] { plot_graph(); });
     save_button = add_button("Save Graph", 5, "save_graph", [this] { save_graph(); });
     reset_button = add_button("Reset", 15, "reset", [this] { reset(); });
+    focus_buttons_by_tab_only(root);
 
     // The chart comes last and gets the room that is left, up to its full
     // size; QCustomPlot redraws it to fill its widget whenever that changes.

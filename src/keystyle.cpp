@@ -3,6 +3,7 @@
 
 #include "textfield.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -38,6 +39,13 @@ void apply_key_style(QPushButton* key, const QString& background)
     const QFontMetrics metrics(font);
     const int extra = 2 * (key_padding + key_border);
     key->setFixedSize(characters_wide(font, key_characters) + extra, metrics.height() + extra);
+    key->setFocusPolicy(Qt::TabFocus);
+}
+
+void focus_buttons_by_tab_only(QWidget* window)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 }
 
 void set_key_background(QPushButton* key, const QString& background)

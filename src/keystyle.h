@@ -29,5 +29,12 @@ QGridLayout* add_key_grid(QWidget* window);
 QPushButton* add_grid_key(QGridLayout* grid, const QString& text, int row, int column,
                           const QString& background = key_background, Qt::Alignment alignment = {});
 
+// Every button of a tool window takes the keyboard focus from Tab alone: a
+// click presses it and leaves the focus where it was, so the user can click
+// keys and type into a field in any mix, and Space never repeats a key that
+// was clicked. Keyboard users still reach every button by Tab. The keys of
+// the style above are made this way already.
+void focus_buttons_by_tab_only(QWidget* window);
+
 // The dark window background of the calculator and the lottery.
 void apply_panel_background(QWidget* window);

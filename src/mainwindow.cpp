@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -54,6 +55,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     // Closing the launcher destroys it, and every tool window with it.
     root->setAttribute(Qt::WA_DeleteOnClose);
     keep_close_buttons_working();
+    keep_keyboard_with_modal_window();
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, button_margin, 0, 0);
@@ -95,6 +97,12 @@ void MainWindow::form_window()
         return;
     QWidget* window = new_tool_window();
     run_handler("RegistrationForm", [&] { attach_tool<RegistrationForm>(window); });
+    // A form stands beside the launcher, not over it: a window transient for
+    // the launcher is kept above it, and some window managers (KWin) centre
+    // it over the launcher, which the larger form then hides for good.
+    window->winId();
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(nullptr);
     window->show();
 }
 

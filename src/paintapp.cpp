@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "eventfilter.h"
 #include "handlers.h"
+#include "keystyle.h"
 #include "savedialog.h"
 #include "savefile.h"
 #include "values.h"
@@ -151,6 +152,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     create_action_buttons();
     create_color_swatch();
     create_history_keys();
+    focus_buttons_by_tab_only(root);
 
     QObject::connect(canvas, &PaintCanvas::left_pressed, root, [this](QPoint position) {
         run_handler("start_drawing", [&] { start_drawing(position); });

@@ -704,6 +704,32 @@ inline bool press_launcher_button(const Desk& desk, const Layout& layout, Launch
     return true;
 }
 
+// Where a click on a blocked window lands: inside the launcher below its
+// buttons, or inside a form below its controls; no control is there.
+inline const QPointF launcher_empty_spot{150, 470};
+inline const QPointF form_empty_spot{500, 650};
+
+// With the plotter open (modal), the user clicks on a window that it blocks,
+// at `spot` inside the window titled `blocked`, then types a list and
+// presses Return: the keyboard is the plotter's, so the list is plotted.
+// Gives what went wrong, or nothing.
+inline QString type_after_a_blocked_click(const Desk& desk, Program& program,
+                                          const QString& blocked, QPointF spot)
+{
+    const std::optional<QPoint> window = desk.wait_inside(blocked);
+    if (!window)
+        return "no window \"" + blocked + "\"";
+    click_at(desk.input, desk.at(*window, spot));
+    QTest::qWait(300);
+    type_line(desk.input, "3,4");
+    const QByteArray plotted = "data_values_list= [3.0, 4.0]\n";
+    if (!wait_for([&] { return program.output().contains(plotted); }, 5000))
+        return "the typing did not reach the plotter; it wrote: " +
+               QString::fromUtf8(program.output()) + "; screen in " +
+               snapshot(desk.input, "blocked-click-" + blocked);
+    return {};
+}
+
 // Opens the paint tool from the launcher and draws the two strokes; gives
 // where the paint window's inside starts, or what went wrong.
 struct OpenPaint {

@@ -28,9 +28,12 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -215,6 +218,59 @@ inline QWidget* open_modal_through(QWidget* button)
         return false;
     }
     return true;
+}
+
+// The Motif window manager hints that the X server holds for a window of
+// this program, as xprop shows _MOTIF_WM_HINTS (flags, functions,
+// decorations, ...), and what a window manager that follows them offers.
+struct MotifHints {
+    static constexpr uint32_t functions_given = 1, decorations_given = 2;
+    static constexpr uint32_t all = 1; // in either field: all but those listed
+    static constexpr uint32_t function_minimize = 8, function_maximize = 16, function_close = 32;
+    static constexpr uint32_t decoration_minimize = 32, decoration_maximize = 64;
+    uint32_t flags = 0, functions = 0, decorations = 0; // no property: everything offered
+
+    static bool listed(uint32_t field, uint32_t bit)
+    {
+        return ((field & all) != 0) != ((field & bit) != 0);
+    }
+    bool function_offered(uint32_t function) const
+    {
+        return !(flags & functions_given) || listed(functions, function);
+    }
+    bool offered(uint32_t function, uint32_t decoration) const
+    {
+        return function_offered(function) &&
+               (!(flags & decorations_given) || listed(decorations, decoration));
+    }
+    bool maximize_offered() const { return offered(function_maximize, decoration_maximize); }
+    bool minimize_offered() const { return offered(function_minimize, decoration_minimize); }
+    bool close_offered() const { return function_offered(function_close); }
+};
+
+// Read on a connection of its own, as a window manager reads them; nothing
+// when there is no X display.
+inline std::optional<MotifHints> motif_hints(QWidget* window)
+{
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return std::nullopt;
+    const xcb_atom_t atom = intern_atom(connection.get(), "_MOTIF_WM_HINTS");
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection.get(), 0, static_cast<xcb_window_t>(window->winId()), atom, XCB_ATOM_ANY, 0, 5);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection.get(), cookie, nullptr), &std::free);
+    if (!reply)
+        return std::nullopt;
+    MotifHints hints;
+    if (reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 12) {
+        const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        hints.flags = words[0];
+        hints.functions = words[1];
+        hints.decorations = words[2];
+    }
+    return hints;
 }
 
 // Types a text key by key into `widget`; a line break is the Return key.

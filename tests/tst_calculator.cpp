@@ -19,8 +19,29 @@ private slots:
     void key_sequences();
     void keys_append_wherever_the_insertion_point_stands();
     void insertion_point_moves_back_only_when_text_shrinks();
-    void return_key_does_nothing();
+    void enter_evaluates_data();
+    void enter_evaluates();
+    void clicked_keys_leave_the_keyboard_in_the_display_data();
+    void clicked_keys_leave_the_keyboard_in_the_display();
 };
+
+namespace {
+
+// A calculator whose window has the keyboard, as a user's has once it opened.
+struct FocusedCalculator : Calculator {
+    static constexpr bool needs_focus = true;
+    using Calculator::Calculator;
+};
+
+// Types through the window, as the keyboard does: each key goes to whichever
+// control has the focus.
+void type_into_window(QWidget* window, const QString& text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(window->windowHandle(), character.toLatin1());
+}
+
+} // namespace
 
 void TestCalculator::window_setup()
 {
@@ -179,13 +200,84 @@ void TestCalculator::insertion_point_moves_back_only_when_text_shrinks()
     QCOMPARE(calc->display()->cursorPosition(), 2);
 }
 
-void TestCalculator::return_key_does_nothing()
+void TestCalculator::enter_evaluates_data()
 {
-    const auto calc = shown<Calculator>();
+    // Typed, the key pressed, and what the display then shows.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Return") << "7+5" << int(Qt::Key_Return) << 0 << "12";
+    QTest::newRow("keypad Enter") << "2**10" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << "1024";
+    QTest::newRow("Return on a bad expression") << "7+" << int(Qt::Key_Return) << 0 << " error ";
+    QTest::newRow("Return on an empty display") << "" << int(Qt::Key_Return) << 0 << " error ";
+}
+
+void TestCalculator::enter_evaluates()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    const auto calc = shown<FocusedCalculator>();
     QVERIFY(calc);
-    QTest::keyClicks(calc->display(), "7+5");
-    QTest::keyClick(calc->display(), Qt::Key_Return);
-    QCOMPARE(calc->display()->text(), QString("7+5"));
+    type_into_window(&calc->window, typed);
+    QTest::keyClick(calc->window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(calc->gui.expression(), expected);
+    // What " = " gives for the same text.
+    const auto by_key = shown<Calculator>();
+    QVERIFY(by_key);
+    by_key->gui.set_expression(typed);
+    by_key->press_keys({" = "});
+    QCOMPARE(by_key->gui.expression(), expected);
+}
+
+void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display_data()
+{
+    // Typed, then a key clicked with the mouse, then typed again: everything
+    // typed goes into the display, a space too (it would press the clicked
+    // key again if that key had taken the focus). Typing goes in at the
+    // insertion point, which a key leaves where it was.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digit key") << "1"
+                               << " 7 "
+                               << "+5 "
+                               << "1+5 7";
+    QTest::newRow("operator key") << "2"
+                                  << "+"
+                                  << "3 "
+                                  << "23 +";
+    QTest::newRow("equals key") << "2*3"
+                                << " = "
+                                << "+1 "
+                                << "6+1 ";
+    QTest::newRow("C key") << "12"
+                           << "C"
+                           << "3 "
+                           << "13 ";
+    QTest::newRow("Clear key") << "9"
+                               << "Clear"
+                               << " 4"
+                               << " 4";
+}
+
+void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, key);
+    QFETCH(QString, after);
+    QFETCH(QString, expected);
+    const auto calc = shown<FocusedCalculator>();
+    QVERIFY(calc);
+    type_into_window(&calc->window, before);
+    QCOMPARE(calc->gui.expression(), before);
+    click_through_window(calc->key(key));
+    type_into_window(&calc->window, after);
+    QCOMPARE(calc->gui.expression(), expected);
 }
 
 QTEST_MAIN(TestCalculator)

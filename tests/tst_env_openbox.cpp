@@ -102,6 +102,11 @@ private slots:
     void paint_save_is_clean();
     void saved_drawing_whatever_covers_it_data();
     void saved_drawing_whatever_covers_it();
+    void maximize_only_where_resizable_data();
+    void maximize_only_where_resizable();
+    void keyboard_stays_with_the_modal_tool_data();
+    void keyboard_stays_with_the_modal_tool();
+    void form_is_not_kept_above_the_launcher();
 
 private:
     Layout layout;
@@ -302,6 +307,106 @@ void TestOpenbox::saved_drawing_whatever_covers_it()
              qPrintable(QString("%1 pixels differ from the drawing; screen in %2")
                             .arg(differing)
                             .arg(snapshot(d.desk.input, "obstructed-" + obstruction))));
+}
+
+void TestOpenbox::maximize_only_where_resizable_data()
+{
+    QTest::addColumn<int>("button"); // -1: the launcher itself
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("resizable");
+    QTest::newRow("launcher") << -1 << launcher_title << true;
+    QTest::newRow("form") << int(form_button) << "Registration form" << false;
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator" << false;
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << true;
+}
+
+// What openbox offers for each window, as its title bar and window menu
+// show it (_NET_WM_ALLOWED_ACTIONS): no maximising for a window of fixed
+// size; minimising and closing for every window.
+void TestOpenbox::maximize_only_where_resizable()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(bool, resizable);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    if (button >= 0)
+        QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    const std::optional<QString> id = wait_for([&] { return x11_window(d.desk.input, title); });
+    QVERIFY2(id, "the window did not appear");
+    const QString actions = wait_for([&] {
+        const QString shown = QString::fromLatin1(
+            run(d.desk.input, "xprop", {"-id", *id, "_NET_WM_ALLOWED_ACTIONS"}));
+        return shown.contains("_NET_WM_ACTION_") ? shown : QString();
+    });
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ") == resizable, qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT") == resizable, qPrintable(actions));
+}
+
+void TestOpenbox::keyboard_stays_with_the_modal_tool_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QPointF>("spot");
+    QTest::newRow("click on the launcher") << launcher_title << launcher_empty_spot;
+    QTest::newRow("click on a form") << "Registration form" << form_empty_spot;
+}
+
+// A click on a window that the modal tool blocks leaves the keyboard with
+// the tool: what the user types next goes into the plotter's field.
+void TestOpenbox::keyboard_stays_with_the_modal_tool()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QPointF, spot);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown("Registration form"); }), "no form window");
+    QVERIFY(d.move("Registration form", QPoint(0, 0)));
+    QVERIFY(d.move(launcher_title, QPoint(660, 0)));
+    QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+    QVERIFY2(wait_for([&] { return d.shown("Zolvane Data Plotter"); }), "no plotter");
+    QVERIFY(d.move("Zolvane Data Plotter", QPoint(660, 560)));
+    const QString problem = type_after_a_blocked_click(d.desk, d.program, clicked, spot);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The form is a window of its own, not one kept above the launcher (a
+// transient window), so the launcher can always be brought to the front.
+void TestOpenbox::form_is_not_kept_above_the_launcher()
+{
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    const std::optional<QString> form =
+        wait_for([&] { return x11_window(d.desk.input, "Registration form"); });
+    QVERIFY2(form, "no form window");
+    const QString transient =
+        QString::fromLatin1(run(d.desk.input, "xprop", {"-id", *form, "WM_TRANSIENT_FOR"}));
+    QVERIFY2(transient.contains("not found"), qPrintable(transient));
+
+    // Clicking the launcher brings it over the form.
+    const std::optional<QString> launcher = x11_window(d.desk.input, launcher_title);
+    QVERIFY(launcher);
+    xdotool(d.desk.input, {"windowactivate", "--sync", *launcher});
+    const QString stacking = wait_for([&] {
+        const QString order =
+            QString::fromLatin1(run(d.desk.input, "xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+        const QRegularExpression ids(R"(0x[0-9a-f]+)");
+        QStringList seen;
+        for (auto it = ids.globalMatch(order); it.hasNext();)
+            seen << it.next().captured(0);
+        // Topmost last: the launcher above the form.
+        const auto id = [](const QString& decimal) {
+            return "0x" + QString::number(decimal.toULongLong(), 16);
+        };
+        return seen.indexOf(id(*launcher)) > seen.indexOf(id(*form)) ? order : QString();
+    });
+    QVERIFY2(!stacking.isEmpty(), "the launcher stays under the form");
 }
 
 QTEST_MAIN(TestOpenbox)

@@ -19,14 +19,18 @@ struct WestonDesk {
     Program program;
     Desk desk;
 
-    // `preload`: a library loaded into the program first (LD_PRELOAD).
-    bool start(QString* error, const QString& preload = {})
+    // `preload`: a library loaded into the program first (LD_PRELOAD). With
+    // `protocol_log`, the program writes the Wayland requests it sends to its
+    // standard error (WAYLAND_DEBUG).
+    bool start(QString* error, const QString& preload = {}, bool protocol_log = false)
     {
         if (!weston.start(error))
             return false;
         QProcessEnvironment environment = weston.wayland_environment();
         if (!preload.isEmpty())
             environment.insert("LD_PRELOAD", preload);
+        if (protocol_log)
+            environment.insert("WAYLAND_DEBUG", "client");
         if (!program.start(environment)) {
             *error = "the program did not start";
             return false;
@@ -86,6 +90,9 @@ private slots:
     void close_requests();
     void paint_save_through_the_dialog();
     void typed_saves_with_slow_frame_callbacks();
+    void keyboard_stays_with_the_modal_tool_data();
+    void keyboard_stays_with_the_modal_tool();
+    void form_has_no_parent_window();
 
 private:
     Layout layout;
@@ -229,6 +236,56 @@ void TestWeston::typed_saves_with_slow_frame_callbacks()
         const QString problem =
             check_drawing(image, layout.canvas_requested, layout.canvas_inset, 1).problem;
         QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(problem)));
+    }
+}
+
+void TestWeston::keyboard_stays_with_the_modal_tool_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QPointF>("spot");
+    QTest::newRow("click on the launcher") << launcher_title << launcher_empty_spot;
+    QTest::newRow("click on a form") << form_title << form_empty_spot;
+}
+
+// Weston gives the keyboard to the window that is clicked, also to one that
+// the modal tool blocks; what the user types next still goes into the
+// plotter's field.
+void TestWeston::keyboard_stays_with_the_modal_tool()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QPointF, spot);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
+    QVERIFY(d.move(form_title, QPoint(0, 0)));
+    QVERIFY(d.move(launcher_title, QPoint(620, 0)));
+    QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+    QVERIFY2(wait_for([&] { return d.shown("Zolvane Data Plotter"); }), "no plotter");
+    QVERIFY(d.move("Zolvane Data Plotter", QPoint(600, 560)));
+    const QString problem = type_after_a_blocked_click(d.desk, d.program, clicked, spot);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The form is a window of its own: the program never names the launcher as
+// its parent (xdg_toplevel.set_parent), for which compositors keep a window
+// above its parent and KWin centres it there, hiding the launcher.
+void TestWeston::form_has_no_parent_window()
+{
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, {}, true), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
+    const QString log = d.program.error_output();
+    const QRegularExpression titled(R"(xdg_toplevel@(\d+)\.set_title\("Registration form"\))");
+    const QString form = titled.match(log).captured(1);
+    QVERIFY2(!form.isEmpty(), "the protocol log shows no form window");
+    const QRegularExpression parent("xdg_toplevel@" + form + R"(\.set_parent\((.*)\))");
+    for (auto it = parent.globalMatch(log); it.hasNext();) {
+        const QString named = it.next().captured(1);
+        QVERIFY2(named == "nil", qPrintable("the form is given the parent " + named));
     }
 }
 

@@ -104,8 +104,9 @@ private slots:
 
 void TestForm::window_and_layout_data()
 {
-    // Where each widget stands, and how wide it is in average characters of
-    // its own font (0: its natural size), with its font size (0: default).
+    // Where each widget stands (a negative x: at least that far right), and
+    // how wide it is in average characters of its own font (0: its natural
+    // size), with its font size (0: default).
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<int>("characters");
@@ -126,7 +127,9 @@ void TestForm::window_and_layout_data()
     QTest::newRow("country") << "country" << QPoint(240, 420) << 15 << 0;
     QTest::newRow("language label") << "Language" << QPoint(75, 470) << 20 << 10;
     QTest::newRow("english") << "English" << QPoint(230, 470) << 0 << 0;
-    QTest::newRow("german") << "German" << QPoint(290, 470) << 0 << 0;
+    // "English" ends at 290 in the default font: "German" moves right, a
+    // word space away from it (tst_formfonts checks the spacing).
+    QTest::newRow("german") << "German" << QPoint(-290, 470) << 0 << 0;
     QTest::newRow("message line") << "error_label" << QPoint(180, 520) << 0 << 10;
     QTest::newRow("submit") << "submit" << QPoint(180, 550) << 20 << 0;
 }
@@ -149,7 +152,12 @@ void TestForm::window_and_layout()
     if (!found)
         found = label_with_text(&form->window, widget);
     QVERIFY(found);
-    QCOMPARE(found->pos(), position);
+    if (position.x() < 0) { // at least this far right, as far as the text before it needs
+        QVERIFY(found->x() >= -position.x());
+        QCOMPARE(found->y(), position.y());
+    } else {
+        QCOMPARE(found->pos(), position);
+    }
     QVERIFY(QRect(QPoint(0, 0), form->window.size()).contains(found->geometry()));
 
     const QFont default_font = QApplication::font();

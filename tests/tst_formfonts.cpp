@@ -94,6 +94,24 @@ QString cut_off(const QWidget* widget)
     return {};
 }
 
+// The desktop's default font, for as long as this object lives.
+struct DefaultFont {
+    QFont saved = QApplication::font();
+    explicit DefaultFont(const QFont& font) { QApplication::setFont(font); }
+    DefaultFont(const DefaultFont&) = delete;
+    DefaultFont& operator=(const DefaultFont&) = delete;
+    ~DefaultFont() { QApplication::setFont(saved); }
+};
+
+// Where the field's cursor stands on the screen, after the field has been
+// drawn (the field scrolls its text while it paints).
+int cursor_x(QLineEdit* field, Qt::Key key)
+{
+    QTest::keyClick(field, key);
+    field->repaint();
+    return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+}
+
 QString name_of(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -111,6 +129,8 @@ class TestFormFonts : public QObject {
 private slots:
     void nothing_cut_off_or_covered_data();
     void nothing_cut_off_or_covered();
+    void fields_show_their_width_data();
+    void fields_show_their_width();
 };
 
 void TestFormFonts::nothing_cut_off_or_covered_data()
@@ -128,12 +148,7 @@ void TestFormFonts::nothing_cut_off_or_covered()
     QFETCH(int, points);
     QVERIFY2(QFontDatabase::families().contains(family),
              qPrintable(family + " is not installed (scripts/deps)"));
-    // The desktop's default font, for as long as the form lives.
-    struct DefaultFont {
-        QFont saved = QApplication::font();
-        explicit DefaultFont(const QFont& font) { QApplication::setFont(font); }
-        ~DefaultFont() { QApplication::setFont(saved); }
-    } desktop_font(QFont(family, points));
+    const DefaultFont desktop_font(QFont(family, points));
     QWidget window(nullptr, Qt::Window);
     RegistrationForm form(&window);
     window.show();
@@ -162,13 +177,17 @@ void TestFormFonts::nothing_cut_off_or_covered()
         QVERIFY2(inside.contains(widget->geometry()),
                  qPrintable(name_of(widget) + " reaches out of the window"));
     }
+    // Texts and controls neither overlap nor touch: at least two free pixels
+    // stand between neighbours.
     for (qsizetype i = 0; i < widgets.size(); ++i)
         for (qsizetype j = i + 1; j < widgets.size(); ++j)
-            QVERIFY2(!text_box(widgets[i]).intersects(text_box(widgets[j])),
-                     qPrintable(name_of(widgets[i]) + " and " + name_of(widgets[j]) + " overlap"));
+            QVERIFY2(!text_box(widgets[i]).adjusted(-2, 0, 2, 0).intersects(text_box(widgets[j])),
+                     qPrintable(name_of(widgets[i]) + " and " + name_of(widgets[j]) +
+                                " overlap or touch"));
 
     // Moved only as far as the neighbour's text needs: a widget away from
-    // its place in the layout starts right where the text before it ends.
+    // its place in the layout starts a word space after the text before it
+    // ends.
     struct Place {
         const char* name;
         const char* before;
@@ -179,9 +198,63 @@ void TestFormFonts::nothing_cut_off_or_covered()
         QWidget* before = window.findChild<QWidget*>(place.before);
         QVERIFY(widget && before);
         if (widget->x() != place.x)
-            QCOMPARE(widget->x(), text_box(before).right() + 1);
+            QCOMPARE(widget->x(), text_box(before).right() + 1 +
+                                      QFontMetrics(before->font()).horizontalAdvance(' '));
         QVERIFY(widget->x() >= place.x);
     }
+}
+
+void TestFormFonts::fields_show_their_width_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    // Twenty digits are twenty average characters of typed text; the address
+    // is one a user typed and found cut off.
+    for (const char* family : {"DejaVu Sans", "Liberation Sans"})
+        for (int points : {9, 10, 11, 12})
+            for (const char* field : {"name", "email", "mobile"})
+                for (const char* text : {"01234567890123456789", "new.user@example.com"})
+                    QTest::addRow("%s %d pt, %s, %s", family, points, field, text)
+                        << QString(family) << points << QString(field) << QString(text);
+}
+
+// A text of the field's twenty characters, typed, shows whole inside its
+// frame: moving the cursor from its end to its start does not scroll it, and
+// the cursor at its end stands inside the frame.
+void TestFormFonts::fields_show_their_width()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QVERIFY2(QFontDatabase::families().contains(family),
+             qPrintable(family + " is not installed (scripts/deps)"));
+    const DefaultFont desktop_font(QFont(family, points));
+    QWidget window(nullptr, Qt::Window);
+    RegistrationForm form(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* edit = window.findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    QTest::keyClicks(edit, text);
+    QCOMPARE(edit->text(), text);
+
+    const int end = cursor_x(edit, Qt::Key_End);
+    const int start = cursor_x(edit, Qt::Key_Home);
+    const int width = QFontMetrics(edit->font()).horizontalAdvance(text);
+    QVERIFY2(qAbs(end - start - width) <= 1,
+             qPrintable(QString("the text, %1 pixels wide, shows only %2 of them in a field %3 "
+                                "wide")
+                            .arg(width)
+                            .arg(end - start)
+                            .arg(edit->width())));
+    QVERIFY2(start > 0 && end < edit->width() - 1, // the frame is at least a pixel wide
+             qPrintable(QString("the text runs from %1 to %2 in a field %3 wide")
+                            .arg(start)
+                            .arg(end)
+                            .arg(edit->width())));
 }
 
 QTEST_MAIN(TestFormFonts)

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,8 @@ private slots:
     void pasted_line_breaks();
     void long_list_console_lines();
     void plot_draws_bars();
+    void enter_in_the_field_plots_data();
+    void enter_in_the_field_plots();
     void range_edges_data();
     void range_edges();
     void refused_plot_keeps_chart_data();
@@ -402,19 +405,19 @@ void TestGraph::plot_outcome_data()
         << "1e999"
         << "data_values_list= [inf]\ncategories= [1]\n"
         << invalid_text;
-    QTest::newRow("beyond the chart's range: lines written, then refused")
+    QTest::newRow("beyond the axes' reach: drawn on a scaled axis")
         << "1,-1e300"
         << "data_values_list= [1.0, -1e+300]\ncategories= [1, 2]\n"
-        << invalid_text;
-    QTest::newRow("just beyond 1e250: lines written, then refused")
+        << none;
+    QTest::newRow("just beyond 1e250: drawn on a scaled axis")
         << "1.0000000000000002e250"
         << "data_values_list= [1.0000000000000002e+250]\ncategories= [1]\n"
-        << invalid_text;
-    QTest::newRow("largest doubles of both signs: refused without overflow")
+        << none;
+    QTest::newRow("largest doubles of both signs: drawn without overflow")
         << "-1.7976931348623157e308,1.7976931348623157e308"
         << "data_values_list= [-1.7976931348623157e+308, 1.7976931348623157e+308]\n"
            "categories= [1, 2]\n"
-        << invalid_text;
+        << none;
     QTest::newRow("tiny but shown") << "1e-300"
                                     << "data_values_list= [1e-300]\ncategories= [1]\n"
                                     << none;
@@ -608,6 +611,50 @@ void TestGraph::plot_draws_bars()
     }
 }
 
+void TestGraph::enter_in_the_field_plots_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Return") << "1,5" << int(Qt::Key_Return) << 0
+                            << "data_values_list= [1.0, 5.0]\ncategories= [1, 2]\n"
+                            << "";
+    QTest::newRow("keypad Enter") << "7" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << "data_values_list= [7.0]\ncategories= [1]\n"
+                                  << "";
+    QTest::newRow("Return in an empty field") << "" << int(Qt::Key_Return) << 0 << ""
+                                              << "Please enter data values.";
+    QTest::newRow("Return on bad data") << "1,,2" << int(Qt::Key_Return) << 0 << "" << invalid_text;
+}
+
+// Return in the field does what "Plot Graph" does.
+void TestGraph::enter_in_the_field_plots()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, console);
+    QFETCH(QString, box);
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->enter(text);
+    DialogDriver driver;
+    const QByteArray written = capture_stdout([&] {
+        driver.run([&] {
+            QTest::keyClick(plotter->tool.data_values_entry, Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        });
+    });
+    QCOMPARE(QString::fromUtf8(written), console);
+    QCOMPARE(driver.boxes.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty())
+        QCOMPARE(driver.boxes[0].text, box);
+    QCOMPARE(plotter->heights().size(), console.isEmpty() ? 0 : text.count(',') + 1);
+    QCOMPARE(plotter->tool.data_values_entry->text(), text);
+}
+
 void TestGraph::range_edges_data()
 {
     QTest::addColumn<QString>("text");
@@ -621,12 +668,45 @@ void TestGraph::range_edges_data()
     QTest::newRow("-1e250 itself reaches the frame") << "-1e250" << false;
     QTest::newRow("both signs beyond the largest range") << "-6e249,6e249" << false;
     QTest::newRow("both signs at the limit") << "-1e250,2,1e250" << false;
+    QTest::newRow("1e300 beside a small bar, scaled") << "1e300,2" << true;
+    QTest::newRow("largest doubles of both signs, scaled") << "-1.7e308,1.7e308" << true;
+    QTest::newRow("just beyond 1e250, scaled") << "1.0000000000000002e250,-3e249" << true;
+    QTest::newRow("most negative double alone, scaled") << "-1.7976931348623157e308" << true;
 }
 
-// Every finite height up to +-1e250 is drawn: with as much margin as the
+namespace {
+
+// What the value axis's tick labels say a unit of the axis stands for: the
+// labelled value of each tick over the tick. Nothing when the labels do not
+// agree on one factor.
+std::optional<double> label_factor(QCPAxis* axis)
+{
+    std::optional<double> factor;
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        if (ticks[i] == 0)
+            continue;
+        bool number = false;
+        const double labelled = QLocale::c().toDouble(labels[i], &number);
+        if (!number)
+            return std::nullopt;
+        const double ratio = labelled / ticks[i];
+        if (factor && std::fabs(ratio / *factor - 1) > 1e-5)
+            return std::nullopt;
+        if (!factor)
+            factor = ratio;
+    }
+    return factor;
+}
+
+} // namespace
+
+// Every finite height is drawn. Up to +-1e250: with as much margin as the
 // chart's largest range (just under 1e250 from end to end) leaves, or, for
 // heights of both signs that span more, in that largest range with 0 where it
-// lies between them, the tallest bars reaching the frame.
+// lies between them, the tallest bars reaching the frame. Beyond: on a scaled
+// axis, whose tick labels give the true heights.
 void TestGraph::range_edges()
 {
     QFETCH(QString, text);
@@ -642,12 +722,28 @@ void TestGraph::range_edges()
     QList<double> typed;
     for (const QString& piece : text.split(','))
         typed.append(piece.toDouble());
-    QCOMPARE(plotter.heights(), typed);
+    // The bars as drawn, in the axis's units, and what the labels say they
+    // stand for: the typed heights.
+    const QList<double> drawn = plotter.heights();
+    QCOMPARE(drawn.size(), typed.size());
+    const std::optional<double> factor = label_factor(plotter.tool.canvas->yAxis);
+    QVERIFY2(factor, "the tick labels do not read as the ticks times one factor");
+    const bool scaled =
+        std::any_of(typed.begin(), typed.end(), [](double h) { return std::fabs(h) > 1e250; });
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (!scaled)
+            QCOMPARE(drawn[i], typed[i]);
+        QVERIFY2(std::fabs(drawn[i] * *factor - typed[i]) <= 1e-5 * std::fabs(typed[i]),
+                 qPrintable(QString("bar %1 is drawn as %2, labelled as %3 times that")
+                                .arg(i + 1)
+                                .arg(drawn[i])
+                                .arg(*factor)));
+    }
 
     const QCPRange y = plotter.tool.canvas->yAxis->range();
     QVERIFY(QCPRange::validRange(y));
-    const double lowest = std::min(0.0, *std::min_element(typed.begin(), typed.end()));
-    const double highest = std::max(0.0, *std::max_element(typed.begin(), typed.end()));
+    const double lowest = std::min(0.0, *std::min_element(drawn.begin(), drawn.end()));
+    const double highest = std::max(0.0, *std::max_element(drawn.begin(), drawn.end()));
     if (whole) {
         QVERIFY2(y.lower <= lowest && y.upper >= highest,
                  qPrintable(QString("range %1 to %2").arg(y.lower).arg(y.upper)));
@@ -661,10 +757,10 @@ void TestGraph::range_edges()
     const QImage shown = plotter.tool.canvas_widget->grab().toImage();
     QCPAxis* x_axis = plotter.tool.canvas->xAxis;
     QCPAxis* y_axis = plotter.tool.canvas->yAxis;
-    for (int i = 0; i < typed.size(); ++i) {
-        if (std::fabs(typed[i]) < 1e200)
+    for (int i = 0; i < drawn.size(); ++i) {
+        if (std::fabs(drawn[i]) < 1e-50 * std::max(highest, -lowest))
             continue; // too small to see beside the others
-        const double in_view = std::clamp(typed[i], y.lower, y.upper);
+        const double in_view = std::clamp(drawn[i], y.lower, y.upper);
         for (double share : {0.2, 0.5, 0.8}) {
             const QPoint inside(qRound(x_axis->coordToPixel(i + 1)),
                                 qRound(y_axis->coordToPixel(in_view * share)));
@@ -754,9 +850,10 @@ void TestGraph::layout_follows_window()
         QVERIFY(qAbs(widget->geometry().center().x() - plotter->window.width() / 2) <= 1);
         bottom = widget->geometry().bottom() + 1;
     }
-    const QFontMetrics metrics(tool.data_values_entry->font());
-    QVERIFY(tool.data_values_entry->width() >= 50 * metrics.averageCharWidth());
-    QVERIFY(tool.data_values_entry->width() <= 50 * metrics.averageCharWidth() + 12);
+    // Fifty characters of typed numbers, each a digit wide, and the frame.
+    const QFontMetricsF metrics(tool.data_values_entry->font());
+    QVERIFY(tool.data_values_entry->width() >= 50 * metrics.horizontalAdvance('0'));
+    QVERIFY(tool.data_values_entry->width() <= 50 * metrics.horizontalAdvance('0') + 12);
 
     // At 600 x 400 the chart gets what is left above a 10 pixel margin.
     QCOMPARE(tool.canvas_widget->width(), 500);

@@ -93,6 +93,12 @@ std::vector<int> sorted(std::vector<int> numbers)
 
 } // namespace
 
+// A board whose window has the keyboard, as a user's has once it opened.
+struct FocusedBoard : Board {
+    static constexpr bool needs_focus = true;
+    using Board::Board;
+};
+
 class TestLottery : public QObject {
     Q_OBJECT
 
@@ -292,6 +298,27 @@ private slots:
         QCOMPARE(board->tool.num_list, pool);
         for (int n = 1; n <= 42; ++n)
             QCOMPARE(board->tool.num_dict.at(n), std::pair(row_of(n), column_of(n)));
+    }
+
+    // A click presses a key and leaves the keyboard where Tab put it: with
+    // the focus on "Clear", a click on "Generate" draws, and Space then
+    // presses "Clear", not "Generate" again.
+    void clicked_key_leaves_the_focus_where_it_was()
+    {
+        const auto board = shown<FocusedBoard>();
+        QVERIFY(board);
+        QWindow* window = board->window.windowHandle();
+        for (int step = 0; step < 50 && QApplication::focusWidget() != board->key("Clear"); ++step)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), board->key("Clear"));
+
+        FdCapture out(STDOUT_FILENO);
+        click_through_window(board->key("Generate"));
+        QCOMPARE(marked_numbers(&board->window).size(), std::size_t(6));
+        QCOMPARE(QApplication::focusWidget(), board->key("Clear"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(marked_numbers(&board->window).empty());
+        QCOMPARE(split_lines(out.text().toStdString()).size(), std::size_t(8));
     }
 
     // Counts over many draws, each checked against a bound seven standard

@@ -6,6 +6,7 @@
 #include "support.h"
 #include "toolwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -49,6 +50,10 @@ private slots:
     void launcher_closes_while_a_tool_dialog_is_open();
     void every_tool_opens_and_closes_cleanly_data();
     void every_tool_opens_and_closes_cleanly();
+    void clicked_buttons_leave_the_focus_where_it_was_data();
+    void clicked_buttons_leave_the_focus_where_it_was();
+    void fixed_size_windows_offer_no_maximize_data();
+    void fixed_size_windows_offer_no_maximize();
     void handler_failure_is_reported_and_window_stays_usable();
     void tool_that_fails_to_build_leaves_nothing_bound_to_it();
     void tool_outlives_the_widgets_of_its_window_data();
@@ -262,6 +267,87 @@ void TestMainWindow::every_tool_opens_and_closes_cleanly()
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was_data()
+{
+    // A button of each tool that opens no dialog, clicked with the mouse.
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("form, radio button") << 0 << "Male";
+    QTest::newRow("form, check box") << 0 << "English";
+    QTest::newRow("form, Submit") << 0 << "Submit";
+    QTest::newRow("calculator, digit key") << 1 << " 7 ";
+    QTest::newRow("lottery, number key") << 2 << "7";
+    QTest::newRow("plotter, Reset") << 3 << "Reset";
+    QTest::newRow("paint, Erase") << 4 << "Erase";
+    QTest::newRow("paint, Clear") << 4 << "Clear";
+}
+
+void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was()
+{
+    QFETCH(int, tool);
+    QFETCH(QString, button);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    click_through_window(launcher->buttons().at(tool));
+    QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+    QWidget* window = tool_windows(launcher->root).first();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == window);
+    QAbstractButton* clicked = nullptr;
+    for (QAbstractButton* candidate : window->findChildren<QAbstractButton*>())
+        if (candidate->text() == button)
+            clicked = candidate;
+    QVERIFY(clicked && clicked != focused);
+
+    QSignalSpy pressed(clicked, &QAbstractButton::clicked);
+    capture_stdout([&] { click_through_window(clicked); }); // the plotter's reset line
+    QCOMPARE(pressed.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    press_close_button(window);
+    QTRY_COMPARE(tool_windows(launcher->root).size(), 0);
+}
+
+void TestMainWindow::fixed_size_windows_offer_no_maximize_data()
+{
+    // The launcher button that opens the window (-1: the launcher itself),
+    // and whether the user can resize it.
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("resizable");
+    QTest::newRow("launcher") << -1 << true;
+    QTest::newRow("form") << 0 << false;
+    QTest::newRow("calculator") << 1 << false;
+    QTest::newRow("lottery") << 2 << true;
+    QTest::newRow("plotter") << 3 << true;
+    QTest::newRow("paint") << 4 << true;
+}
+
+// What the window manager reads: a window that cannot be resized offers no
+// maximising; minimising and closing stay, and so does maximising where the
+// window can be resized.
+void TestMainWindow::fixed_size_windows_offer_no_maximize()
+{
+    QFETCH(int, button);
+    QFETCH(bool, resizable);
+    const auto launcher = shown<Launcher>();
+    QVERIFY(launcher);
+    QWidget* window = launcher->root;
+    if (button >= 0) {
+        click_through_window(launcher->buttons().at(button));
+        QTRY_COMPARE(tool_windows(launcher->root).size(), 1);
+        window = tool_windows(launcher->root).first();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
+    const std::optional<MotifHints> hints = motif_hints(window);
+    QVERIFY2(hints, "the X server did not answer");
+    QCOMPARE(hints->maximize_offered(), resizable);
+    QVERIFY(hints->minimize_offered());
+    QVERIFY(hints->close_offered());
+    QVERIFY(window->isModal() == (button > 0));
 }
 
 void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()

@@ -434,8 +434,9 @@ void TestPaintApp::typed_text_does_not_act_data()
                                    << "return" << true;
     QTest::newRow("10 then Tab away") << "10"
                                       << "tab" << true;
+    // The click presses Erase and leaves the keyboard in the field.
     QTest::newRow("8 then a click on Erase") << "8"
-                                             << "click" << true;
+                                             << "click" << false;
     QTest::newRow("1 then Return, not completed to 10") << "1"
                                                         << "return" << false;
     QTest::newRow("7, not in the list, then Return") << "7"
@@ -466,8 +467,10 @@ void TestPaintApp::typed_text_does_not_act()
     else
         QTest::mouseClick(tool->handle(), Qt::LeftButton, {},
                           tool->at(tool->app.erase_button, QPoint(5, 5)));
-    if (finish != "return")
+    if (finish == "tab")
         QTRY_VERIFY(!field->hasFocus());
+    else if (finish == "click")
+        QVERIFY(field->hasFocus());
 
     QCOMPARE(reported.count() > 0, reported_by_combo);
     QCOMPARE(field->text(), typed);
