@@ -1069,7 +1069,8 @@ void TestGraph::narrow_bars()
         // The whole path at once: typed letter by letter, the dialog's
         // completer may offer a file saved before and take it on Return.
         driver.fill_save_dialog = [&](QFileDialog* dialog) {
-            enter_file_name(dialog, folder.filePath(name));
+            if (!enter_file_name(dialog, folder.filePath(name)))
+                QTest::qFail("the save dialog has no file name field", __FILE__, __LINE__);
         };
         capture_stdout([&] {
             driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });

@@ -307,7 +307,7 @@ void TestMainWindow::clicked_buttons_leave_the_focus_where_it_was()
     capture_stdout([&] { click_through_window(clicked); }); // the plotter's reset line
     QCOMPARE(pressed.size(), 1);
     QCOMPARE(QApplication::focusWidget(), focused);
-    press_close_button(window);
+    QVERIFY(press_close_button(window));
     QTRY_COMPARE(tool_windows(launcher->root).size(), 0);
 }
 
