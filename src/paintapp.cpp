@@ -102,9 +102,9 @@ QByteArray format_of(const QString& path)
 
 // The drawing as a file holds it: the canvas's own rendering, with the
 // image's resolution recorded so that a logical pixel is 1/96 inch.
-QImage drawing_image(PaintCanvas* canvas)
+QImage drawing_image(PaintCanvas* canvas, bool focused)
 {
-    QImage image = canvas->rendered();
+    QImage image = canvas->rendered(focused);
     constexpr double logical_dots_per_metre = 96 / 0.0254;
     const int dots_per_metre = qRound(logical_dots_per_metre * image.devicePixelRatio());
     image.setDotsPerMeterX(dots_per_metre);
@@ -340,6 +340,9 @@ void PaintApp::redo()
 void PaintApp::save_as()
 {
     const QPointer<QWidget> window(root);
+    // The canvas as the user saw it when asking to save: a click on "Save As"
+    // leaves the keyboard focus, and with it the lit ring, on the canvas.
+    const bool focused = canvas->hasFocus();
     const QString file_path = ask_png_save_path();
     if (!window || file_path.isEmpty())
         return; // cancelled, or the tool was closed meanwhile
@@ -348,7 +351,7 @@ void PaintApp::save_as()
     // the screen shows whatever lies over the window or beyond its edges
     // (another window, the closing dialog, black off the screen, nothing at
     // all on Wayland), and the file would hold that in place of the drawing.
-    const QImage image = drawing_image(canvas);
+    const QImage image = drawing_image(canvas, focused);
 
     // Through a temporary file beside the target: the line below is written
     // only once the whole image is on disk, and a failed save leaves an

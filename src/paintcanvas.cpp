@@ -187,10 +187,10 @@ void PaintCanvas::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (!drawing_area().contains(event->rect()))
         painter.fillRect(rect(), palette().color(QPalette::Window));
-    paint(painter, event->rect());
+    paint(painter, event->rect(), hasFocus());
 }
 
-void PaintCanvas::paint(QPainter& painter, const QRect& exposed) const
+void PaintCanvas::paint(QPainter& painter, const QRect& exposed, bool focused) const
 {
     const QRect outer(QPoint(0, 0), sizeHint());
     const QRect area_rect = drawing_area();
@@ -198,7 +198,7 @@ void PaintCanvas::paint(QPainter& painter, const QRect& exposed) const
         // The focus ring takes the window's background until the canvas has
         // keyboard focus, then the highlight colour; inside it, a sunken border.
         const QColor ring_color =
-            hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
+            focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window);
         painter.fillRect(outer, ring_color);
         qDrawShadePanel(&painter, outer.adjusted(ring, ring, -ring, -ring), palette(), true,
                         border);
@@ -213,7 +213,7 @@ void PaintCanvas::paint(QPainter& painter, const QRect& exposed) const
     }
 }
 
-QImage PaintCanvas::rendered()
+QImage PaintCanvas::rendered(bool focused)
 {
     const qreal ratio = devicePixelRatioF();
     if (cache.devicePixelRatio() != ratio)
@@ -223,7 +223,7 @@ QImage PaintCanvas::rendered()
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
-    paint(painter, QRect(QPoint(0, 0), size));
+    paint(painter, QRect(QPoint(0, 0), size), focused);
     painter.end();
     return image;
 }

@@ -72,11 +72,13 @@ public:
     void rebuild_cache();
 
     // The canvas as the screen shows it when nothing lies over it and the
-    // window gives it its requested size: the frame, the focus ring as it
-    // stands and the drawing, at the device pixel ratio of its screen. This
-    // is what a saved drawing holds, whatever covers the window or however
-    // much of it is off the screen.
-    QImage rendered();
+    // window gives it its requested size: the frame, the focus ring (lit when
+    // `focused`) and the drawing, at the device pixel ratio of its screen.
+    // This is what a saved drawing holds, whatever covers the window or
+    // however much of it is off the screen. The focus is the caller's to
+    // give: while a save dialog is open or just closing, the canvas does not
+    // have it, though it shows it again once the window is active.
+    QImage rendered(bool focused);
 
 signals:
     void left_pressed(QPoint position);
@@ -91,7 +93,7 @@ protected:
 
 private:
     // Paints the part `exposed` of the canvas at its requested size.
-    void paint(QPainter& painter, const QRect& exposed) const;
+    void paint(QPainter& painter, const QRect& exposed, bool focused) const;
     void paint_into_cache(const Segment& segment);
     QSize cache_size(qreal ratio) const;
 

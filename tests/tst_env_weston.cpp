@@ -259,11 +259,12 @@ void TestWeston::keyboard_stays_with_the_modal_tool()
     QVERIFY2(d.start(&error), qPrintable(error));
     QVERIFY(press_launcher_button(d.desk, layout, form_button));
     QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
-    QVERIFY(d.move(form_title, QPoint(0, 0)));
-    QVERIFY(d.move(launcher_title, QPoint(620, 0)));
+    // Below weston's panel, which no window can be moved under.
+    QVERIFY(d.move(form_title, QPoint(0, 40)));
+    QVERIFY(d.move(launcher_title, QPoint(620, 40)));
     QVERIFY(press_launcher_button(d.desk, layout, graph_button));
     QVERIFY2(wait_for([&] { return d.shown("Zolvane Data Plotter"); }), "no plotter");
-    QVERIFY(d.move("Zolvane Data Plotter", QPoint(600, 560)));
+    QVERIFY(d.move("Zolvane Data Plotter", QPoint(600, 600)));
     const QString problem = type_after_a_blocked_click(d.desk, d.program, clicked, spot);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
