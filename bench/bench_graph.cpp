@@ -197,8 +197,9 @@ void plot(benchmark::State& state)
     state.counters["bars"] = plotter.tool.canvas->plottable(0)->interface1D()->dataCount();
 }
 
-// One step of a user's resize: the window one pixel wider or narrower, laid
-// out and painted in full before the step ends.
+// One step of a user's resize: the window one pixel taller or shorter, at a
+// height that leaves the chart less than its full height, so that the chart
+// follows; laid out and painted in full before the step ends.
 void resize_window(benchmark::State& state)
 {
     const Accessibility accessibility(state);
@@ -209,13 +210,14 @@ void resize_window(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         timed.iteration([&] {
-            const QSize size(step++ % 2 == 0 ? 599 : 600, 700);
+            const QSize size(600, step++ % 2 == 0 ? 579 : 580);
             plotter.window.resize(size);
             while (plotter.window.size() != size)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             plotter.window.repaint();
         });
     }
+    state.counters["chart_height"] = plotter.tool.canvas_widget->height();
 }
 
 // The chart's part of a resize step: its widget at a new width, redrawn and

@@ -138,14 +138,14 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 
     clear_axes(plot);
     const auto n = static_cast<qsizetype>(values.size());
-    QVector<double> keys(n);
+    QVector<QCPBarsData> data(n);
     for (qsizetype i = 0; i < n; ++i)
-        keys[i] = static_cast<double>(i + 1);
+        data[i] = QCPBarsData(static_cast<double>(i + 1), values[static_cast<std::size_t>(i)]);
     auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
-    bars->setData(keys, QVector<double>(values.begin(), values.end()), true);
+    bars->data()->set(data, true); // in key order already
 
     const double first = 1.0 - bar_width / 2;
     const double last = static_cast<double>(n) + bar_width / 2;

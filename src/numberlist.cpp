@@ -20,37 +20,52 @@ constexpr char not_in_any_number = '\x80';
 // that a line or a column of numbers pasted from an editor brings along.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trim_blanks(std::string_view piece)
+std::size_t skip_blanks(std::string_view text, std::size_t at)
 {
-    while (!piece.empty() && is_blank(piece.front()))
-        piece.remove_prefix(1);
-    while (!piece.empty() && is_blank(piece.back()))
-        piece.remove_suffix(1);
-    return piece;
+    while (at < text.size() && is_blank(text[at]))
+        ++at;
+    return at;
+}
+
+struct ReadNumber {
+    double value;
+    std::size_t end; // where the blanks after the number end
+};
+
+// Reads blanks, a number and blanks from `at`, up to the end of the text or
+// a comma, whichever comes first; nothing when there is no number there. The
+// caller sees what follows.
+std::optional<ReadNumber> read_number_at(std::string_view text, std::size_t at)
+{
+    const std::size_t start = skip_blanks(text, at);
+    std::size_t number_at = start;
+    if (number_at < text.size() && (text[number_at] == '+' || text[number_at] == '-'))
+        ++number_at;
+    const std::optional<std::size_t> mantissa_end = skip_mantissa(text, number_at);
+    if (!mantissa_end)
+        return std::nullopt;
+    const std::optional<std::size_t> end = skip_exponent(text, *mantissa_end, "eE");
+    if (!end)
+        return std::nullopt;
+    return ReadNumber{decimal_to_double(text.substr(start, *end - start)), skip_blanks(text, *end)};
 }
 
 } // namespace
 
 std::optional<double> read_number(std::string_view piece)
 {
-    const std::string_view number = trim_blanks(piece);
-    std::size_t at = 0;
-    if (at < number.size() && (number[at] == '+' || number[at] == '-'))
-        ++at;
-    const std::optional<std::size_t> mantissa_end = skip_mantissa(number, at);
-    if (!mantissa_end)
+    const std::optional<ReadNumber> number = read_number_at(piece, 0);
+    if (!number || number->end != piece.size())
         return std::nullopt;
-    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end, "eE");
-    if (!end || *end != number.size())
-        return std::nullopt;
-    return decimal_to_double(number);
+    return number->value;
 }
 
 std::optional<std::vector<double>> read_data_values(const QString& text)
 {
     // The text as bytes, in one pass: the grammar is ASCII, and a character
-    // beyond it becomes a byte that no number holds. The pieces are then read
-    // where they stand, one after the other, with no string made per piece.
+    // beyond it becomes a byte that no number holds. The numbers are then
+    // read where they stand, one after the other, each up to its comma: no
+    // list of pieces, no conversion per piece.
     std::string bytes(static_cast<std::size_t>(text.size()), '\0');
     const QChar* units = text.constData();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -60,15 +75,17 @@ std::optional<std::vector<double>> read_data_values(const QString& text)
 
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1);
-    std::string_view rest(bytes);
+    const std::string_view all(bytes);
+    std::size_t at = 0;
     for (;;) {
-        const std::size_t comma = rest.find(',');
-        const std::optional<double> value = read_number(rest.substr(0, comma));
-        if (!value)
+        const std::optional<ReadNumber> number = read_number_at(all, at);
+        if (!number)
             return std::nullopt;
-        values.push_back(*value);
-        if (comma == std::string_view::npos)
+        values.push_back(number->value);
+        if (number->end == all.size())
             return values;
-        rest.remove_prefix(comma + 1);
+        if (all[number->end] != ',')
+            return std::nullopt;
+        at = number->end + 1;
     }
 }

@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -53,80 +55,143 @@ std::string integer_text(const Integer& number) { return number.get_str(10); }
 
 namespace {
 
-// The decimal digits of a count, as integer_text writes them.
-void append_count(std::string& text, std::size_t count)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, count);
-    text.append(buffer, result.ptr);
-}
-
 // The shortest digits that read back to |number| (no trailing zeros), and the
 // decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
-// digits; kept in place, since a list of a million reals makes one each.
+// digits, kept in place: a list of a million reals makes one each.
 struct ShortestDigits {
     char digits[24];
-    std::size_t count = 0;
+    int count = 0;
     int exponent = 0;
-
-    std::string_view view() const { return {digits, count}; }
 };
+
+// The digits of |number| when it is the double nearest to a decimal of at
+// most 15 significant digits: then those digits are its shortest ones. Two
+// different decimals of 15 digits or fewer never round to the same normal
+// double (a double has 15 decimal digits of precision throughout its normal
+// range), so no shorter decimal reads back to it, nor another of that
+// length. Typed numbers are mostly such decimals, and this costs a few
+// multiplications where the general search costs as much as reading them.
+// Nothing for any other number.
+std::optional<ShortestDigits> short_decimal_digits(double number)
+{
+    constexpr double fifteen_digits = 1e15;
+    const double magnitude = std::fabs(number);
+    if (!(magnitude >= 1e-5 && magnitude < fifteen_digits))
+        return std::nullopt;
+    double scale = 1; // 10 to the power `places`, exact up to 1e22
+    for (int places = 0; places <= 20; ++places, scale *= 10) {
+        const double scaled = magnitude * scale;
+        if (scaled >= fifteen_digits)
+            return std::nullopt;
+        const double whole = std::nearbyint(scaled);
+        // The decimal whole / 10^places, correctly rounded by the division
+        // (both exact doubles), must be the number itself.
+        if (std::fabs(scaled - whole) > scaled * 0x1p-50 || whole / scale != magnitude)
+            continue;
+        ShortestDigits shortest;
+        char* end = std::to_chars(shortest.digits, shortest.digits + sizeof shortest.digits,
+                                  static_cast<std::int64_t>(whole))
+                        .ptr;
+        shortest.count = static_cast<int>(end - shortest.digits);
+        shortest.exponent = shortest.count - 1 - places;
+        while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
+            --shortest.count;
+        return shortest;
+    }
+    return std::nullopt;
+}
 
 ShortestDigits shortest_digits(double number)
 {
+    if (const std::optional<ShortestDigits> short_decimal = short_decimal_digits(number))
+        return *short_decimal;
     // Shortest round-trip digits in scientific form, e.g. "1.2345e+04".
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
-                                std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e_at = scientific.find('e');
+    char scientific[40];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
+                                          std::fabs(number), std::chars_format::scientific)
+                                .ptr;
     ShortestDigits shortest;
-    for (char c : scientific.substr(0, e_at))
-        if (c != '.')
-            shortest.digits[shortest.count++] = c;
-    std::string_view exponent_text = scientific.substr(e_at + 1);
-    if (exponent_text.front() == '+')
-        exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(),
-                    shortest.exponent);
+    const char* at = scientific;
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            shortest.digits[shortest.count++] = *at;
     while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
         --shortest.count;
+    const bool negative = at[1] == '-'; // the exponent's sign is always written
+    std::from_chars(at + 2, end, shortest.exponent);
+    if (negative)
+        shortest.exponent = -shortest.exponent;
     return shortest;
 }
 
-// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
-void append_positional(std::string& text, std::string_view digits, int exponent)
+char* copy_digits(char* out, const ShortestDigits& shortest, int from, int to)
 {
-    const auto n = static_cast<int>(digits.size());
+    for (int i = from; i < to; ++i)
+        *out++ = shortest.digits[i];
+    return out;
+}
+
+char* repeat(char* out, char c, int times)
+{
+    for (int i = 0; i < times; ++i)
+        *out++ = c;
+    return out;
+}
+
+// Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
+char* write_positional(char* out, const ShortestDigits& shortest)
+{
+    const int n = shortest.count;
+    const int exponent = shortest.exponent;
     if (exponent < 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent) - 1, '0');
-        text += digits;
-    } else if (exponent <= n - 2) {
-        const std::size_t point = static_cast<std::size_t>(exponent) + 1;
-        text += digits.substr(0, point);
-        text += '.';
-        text += digits.substr(point);
-    } else {
-        text += digits;
-        text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-        text += ".0";
+        *out++ = '0';
+        *out++ = '.';
+        out = repeat(out, '0', -exponent - 1);
+        return copy_digits(out, shortest, 0, n);
     }
+    if (exponent <= n - 2) {
+        out = copy_digits(out, shortest, 0, exponent + 1);
+        *out++ = '.';
+        return copy_digits(out, shortest, exponent + 1, n);
+    }
+    out = copy_digits(out, shortest, 0, n);
+    out = repeat(out, '0', exponent + 1 - n);
+    *out++ = '.';
+    *out++ = '0';
+    return out;
 }
 
 // Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
-void append_scientific(std::string& text, std::string_view digits, int exponent)
+char* write_scientific(char* out, const ShortestDigits& shortest)
 {
-    text += digits[0];
-    if (digits.size() > 1) {
-        text += '.';
-        text += digits.substr(1);
+    *out++ = shortest.digits[0];
+    if (shortest.count > 1) {
+        *out++ = '.';
+        out = copy_digits(out, shortest, 1, shortest.count);
     }
-    text += exponent < 0 ? "e-" : "e+";
-    int magnitude = exponent < 0 ? -exponent : exponent;
+    *out++ = 'e';
+    *out++ = shortest.exponent < 0 ? '-' : '+';
+    const int magnitude = shortest.exponent < 0 ? -shortest.exponent : shortest.exponent;
     if (magnitude < 10)
-        text += '0';
-    append_count(text, static_cast<std::size_t>(magnitude));
+        *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
+// Writes the text form of a finite non-zero real at `out`, which has room
+// for 32 characters, and returns the end.
+char* write_real(char* out, double number)
+{
+    const ShortestDigits shortest = shortest_digits(number);
+    if (number < 0)
+        *out++ = '-';
+    // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
+    // Below 1e-4 the leading zeros would outnumber the digits that matter;
+    // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
+    // fixed digits would suggest a precision of units that is not there. The
+    // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
+    if (shortest.exponent >= -4 && shortest.exponent <= 15)
+        return write_positional(out, shortest);
+    return write_scientific(out, shortest);
 }
 
 } // namespace
@@ -135,30 +200,14 @@ void append_real_text(std::string& text, double number)
 {
     if (std::isnan(number)) {
         text += "nan";
-        return;
-    }
-    if (std::isinf(number)) {
+    } else if (std::isinf(number)) {
         text += number > 0 ? "inf" : "-inf";
-        return;
-    }
-    if (number == 0.0) {
+    } else if (number == 0.0) {
         text += std::signbit(number) ? "-0.0" : "0.0";
-        return;
+    } else {
+        char buffer[32];
+        text.append(buffer, write_real(buffer, number));
     }
-
-    const ShortestDigits shortest = shortest_digits(number);
-
-    // Fixed notation from 1e-4 to just under 1e16, exponent notation beyond.
-    // Below 1e-4 the leading zeros would outnumber the digits that matter;
-    // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
-    // fixed digits would suggest a precision of units that is not there. The
-    // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
-    if (number < 0)
-        text += '-';
-    if (shortest.exponent >= -4 && shortest.exponent <= 15)
-        append_positional(text, shortest.view(), shortest.exponent);
-    else
-        append_scientific(text, shortest.view(), shortest.exponent);
 }
 
 std::string real_text(double number)
@@ -186,10 +235,24 @@ std::string counting_list_text(std::size_t count)
 {
     std::string text = "[";
     text.reserve(count * 9 + 2);
+    // The decimal digits of the integer, counted up in place from one to the
+    // next: cheaper than converting each anew.
+    char digits[24] = {'1'};
+    std::size_t length = 1;
     for (std::size_t i = 1; i <= count; ++i) {
-        if (i > 1)
+        if (i > 1) {
             text += ", ";
-        append_count(text, i);
+            std::size_t at = length;
+            while (at > 0 && digits[at - 1] == '9')
+                digits[--at] = '0';
+            if (at > 0) {
+                ++digits[at - 1];
+            } else { // 9, 99, ... become 10, 100, ...
+                digits[0] = '1';
+                digits[length++] = '0';
+            }
+        }
+        text.append(digits, length);
     }
     text += ']';
     return text;

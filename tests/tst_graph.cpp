@@ -7,6 +7,7 @@
 #include "numberlist.h"
 #include "pixelbars.h"
 #include "support.h"
+#include "values.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -285,6 +286,7 @@ private slots:
     void plot_outcome();
     void pasted_line_breaks_data();
     void pasted_line_breaks();
+    void long_list_console_lines();
     void plot_draws_bars();
     void range_edges_data();
     void range_edges();
@@ -501,6 +503,67 @@ void TestGraph::pasted_line_breaks()
             QCOMPARE(plotter.tool.canvas->plottableCount(), 0);
         }
     }
+}
+
+// A long pasted list of numbers in every form the syntax allows: the
+// console lines hold every value, written as its Value list would be, each
+// value as read_number reads its piece alone.
+void TestGraph::long_list_console_lines()
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-330, 240); // what the chart shows
+    std::uniform_int_distribution<int> form(0, 5);
+    const QStringList blanks{"", " ", "\t", "\r\n", "  ", "\n"};
+    QStringList pieces;
+    for (int i = 0; i < 5000; ++i) {
+        const double value = mantissa(generator);
+        QString number;
+        switch (form(generator)) {
+        case 0:
+            number = QString::number(value, 'f', 3);
+            break;
+        case 1:
+            number = QString::number(value, 'e', 16).replace("e", "E");
+            break;
+        case 2:
+            number = QString::number(value, 'g', 17) + "e" + QString::number(exponent(generator));
+            break;
+        case 3:
+            number = "+" + QString::number(std::fabs(value), 'f', 0) + ".";
+            break;
+        case 4:
+            number = QString("-.%1").arg(i);
+            break;
+        default:
+            number = QString::number(i % 3 == 0 ? 0 : i);
+            break;
+        }
+        pieces.append(blanks[i % blanks.size()] + number + blanks[(i / 6) % blanks.size()]);
+    }
+    std::vector<Value> values;
+    std::vector<Value> categories;
+    for (const QString& piece : pieces) {
+        const std::optional<double> value = ::read_number(piece.toStdString());
+        QVERIFY2(value, qPrintable(piece));
+        values.emplace_back(*value);
+        categories.emplace_back(static_cast<long>(categories.size() + 1));
+    }
+    const QString expected =
+        "data_values_list= " + QString::fromStdString(value_text(Value::list(values))) +
+        "\ncategories= " + QString::fromStdString(value_text(Value::list(categories))) + "\n";
+
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    QGuiApplication::clipboard()->setText(pieces.join(','));
+    plotter->tool.data_values_entry->setFocus();
+    QTest::keySequence(plotter->tool.data_values_entry, QKeySequence::Paste);
+    DialogDriver driver;
+    const QByteArray written = capture_stdout(
+        [&] { driver.run([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); }); });
+    QCOMPARE(driver.boxes.size(), 0);
+    QCOMPARE(QString::fromUtf8(written), expected);
+    QCOMPARE(plotter->heights().size(), qsizetype(pieces.size()));
 }
 
 void TestGraph::plot_draws_bars()
@@ -903,12 +966,10 @@ void TestGraph::narrow_bars()
 
     auto save = [&](const QString& name) {
         DialogDriver driver;
+        // The whole path at once: typed letter by letter, the dialog's
+        // completer may offer a file saved before and take it on Return.
         driver.fill_save_dialog = [&](QFileDialog* dialog) {
-            dialog->setDirectory(folder.path());
-            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
-            QVERIFY(field);
-            QTest::keyClicks(field, name);
-            QTest::keyClick(field, Qt::Key_Return);
+            enter_file_name(dialog, folder.filePath(name));
         };
         capture_stdout([&] {
             driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });

@@ -5,6 +5,7 @@
 
 #include "graph.h"
 #include "longlineedit.h"
+#include "pixelbars.h"
 #include "save_support.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <qcustomplot.h>
 
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -34,6 +36,7 @@ private slots:
     }
     void plotter_file_data();
     void plotter_file();
+    void narrow_bars_in_device_pixels();
 };
 
 void TestSaveScaled::plotter_file_data()
@@ -96,6 +99,64 @@ void TestSaveScaled::plotter_file()
     const QColor colour = image.pixelColor(bar);
     QVERIFY2(colour.blue() > 200 && colour.red() < 40 && colour.green() < 40,
              qPrintable(colour.name()));
+}
+
+// Bars narrower than a pixel are drawn per device pixel column: twice as
+// many columns as the chart has pixels, each the same as every bar of it
+// drawn, on screen and in the raster files.
+void TestSaveScaled::narrow_bars_in_device_pixels()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QWidget window(nullptr, Qt::Window);
+    CSVPlotterApp tool(&window);
+    window.resize(620, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> height(-50, 100);
+    QStringList pieces;
+    for (int i = 0; i < 20000; ++i)
+        pieces.append(QString::number(height(generator), 'g', 17));
+    tool.data_values_entry->setText(pieces.join(','));
+    capture_fd(STDOUT_FILENO, [&] { QTest::mouseClick(tool.plot_button, Qt::LeftButton); });
+    auto* bars = qobject_cast<PixelBars*>(tool.canvas->plottable(0));
+    QVERIFY(bars);
+
+    auto pictures = [&](const QString& way) {
+        tool.canvas->replot(QCustomPlot::rpImmediateRefresh);
+        QList<QImage> shown{tool.canvas_widget->grab().toImage()};
+        for (const char* extension : {"png", "jpg", "bmp"}) {
+            const QString path = folder.filePath(way + "." + extension);
+            SaveDialogs dialogs(path);
+            dialogs.run([&] { QTest::mouseClick(tool.save_button, Qt::LeftButton); });
+            shown.append(QImage(path));
+        }
+        for (QImage& image : shown)
+            image = image.convertToFormat(QImage::Format_RGB32);
+        return shown;
+    };
+    const QList<QImage> columns = pictures("columns");
+    bars->set_every_bar(true);
+    const QList<QImage> every_bar = pictures("every-bar");
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QCOMPARE(columns[i].size(), QSize(scale * figure_width, scale * figure_height));
+        QVERIFY2(columns[i] == every_bar[i], qPrintable(QString("picture %1").arg(i)));
+    }
+    // The two device pixel columns of a chart pixel differ somewhere: the
+    // bars are not drawn at the chart's resolution and then enlarged.
+    const QImage& shown = columns[0];
+    const QRect inside = tool.canvas->axisRect()->rect();
+    auto blue = [&](int x, int y) { return QColor(shown.pixel(x, y)) == QColor("blue"); };
+    int blue_pixels = 0;
+    bool differ = false;
+    for (int x = scale * inside.left(); x + 1 < scale * (inside.right() + 1); x += 2)
+        for (int y = scale * inside.top(); y < scale * (inside.bottom() + 1); ++y) {
+            blue_pixels += blue(x, y) ? 1 : 0;
+            differ = differ || blue(x, y) != blue(x + 1, y);
+        }
+    QVERIFY(blue_pixels > 0);
+    QVERIFY(differ);
 }
 
 // The scale must be set before the application object exists.

@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +26,12 @@ class TestValues : public QObject {
 private slots:
     void value_text_data();
     void value_text();
+    void real_text_has_shortest_digits_data();
+    void real_text_has_shortest_digits();
+    void real_list_text_data();
+    void real_list_text();
+    void counting_list_text_data();
+    void counting_list_text();
     void console_line_data();
     void console_line();
     void closed_pipe_fails_the_write();
@@ -154,6 +164,33 @@ std::string captured_standard_output(const std::function<void()>& action)
     return out;
 }
 
+// The significant digits (no leading or trailing zeros) and the decimal
+// exponent of the first, as a real's text form shows them: "-0.00125" gives
+// "125" and -3, "1.5e+16" gives "15" and 16.
+std::pair<std::string, int> shown_digits(std::string text)
+{
+    if (!text.empty() && text[0] == '-')
+        text.erase(0, 1);
+    int exponent = 0;
+    if (const std::size_t e = text.find('e'); e != std::string::npos) {
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                        exponent);
+        text.erase(e);
+    }
+    const std::size_t point = text.find('.');
+    const std::size_t whole_digits = point == std::string::npos ? text.size() : point;
+    if (point != std::string::npos)
+        text.erase(point, 1);
+    std::size_t leading = 0;
+    while (leading + 1 < text.size() && text[leading] == '0')
+        ++leading;
+    exponent += static_cast<int>(whole_digits) - 1 - static_cast<int>(leading);
+    text.erase(0, leading);
+    while (text.size() > 1 && text.back() == '0')
+        text.pop_back();
+    return {text, exponent};
+}
+
 QString helper() { return QStringLiteral(KESTRUNE_TEST_HELPERS "/helper_console"); }
 
 } // namespace
@@ -170,6 +207,123 @@ void TestValues::value_text()
     QFETCH(int, index);
     const TextCase& c = text_cases()[static_cast<std::size_t>(index)];
     QCOMPARE(::value_text(c.value), std::string(c.text));
+}
+
+// The list texts made straight from the numbers read as the lists of Values
+// do: the reals of the cases above, with their expected texts, and doubles of
+// every exponent and sign drawn from their bit patterns.
+// Whatever way the digits are found, a real's text shows the shortest digits
+// that read back to it, as std::to_chars finds them: for decimals of up to
+// 17 digits at every scale, typed numbers, and doubles of any bits.
+void TestValues::real_text_has_shortest_digits_data()
+{
+    QTest::addColumn<std::vector<double>>("numbers");
+    std::mt19937_64 generator(20261226);
+    std::vector<double> decimals;
+    for (int digits = 1; digits <= 17; ++digits)
+        for (int exponent = -12; exponent <= 17; ++exponent)
+            for (int i = 0; i < 40; ++i) {
+                std::string text = std::to_string(generator() % 9 + 1);
+                for (int d = 1; d < digits; ++d)
+                    text += static_cast<char>('0' + generator() % 10);
+                text += "e" + std::to_string(exponent - digits + 1);
+                double value = 0;
+                std::from_chars(text.data(), text.data() + text.size(), value);
+                decimals.push_back(i % 2 == 0 ? value : -value);
+            }
+    QTest::newRow("decimals of 1 to 17 digits, 1e-12 to 1e17") << decimals;
+    QTest::newRow("edges") << std::vector<double>{1e-5,
+                                                  9.99999e-6,
+                                                  1e-4,
+                                                  0.1 + 0.2,
+                                                  1e15,
+                                                  999999999999999.0,
+                                                  1e15 - 0.5,
+                                                  9007199254740992.0,
+                                                  0.1,
+                                                  1.0 / 3,
+                                                  2.0 / 3,
+                                                  5e-324,
+                                                  1.7976931348623157e308};
+    std::vector<double> any;
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::bit_cast<double>(static_cast<std::uint64_t>(generator()));
+        if (std::isfinite(value) && value != 0)
+            any.push_back(value);
+    }
+    QTest::newRow("doubles of any bits") << any;
+}
+
+void TestValues::real_text_has_shortest_digits()
+{
+    QFETCH(std::vector<double>, numbers);
+    for (const double number : numbers) {
+        char buffer[64];
+        const std::string scientific(buffer, std::to_chars(buffer, buffer + sizeof buffer, number,
+                                                           std::chars_format::scientific)
+                                                 .ptr);
+        const auto expected = shown_digits(scientific);
+        const std::string text = ::real_text(number);
+        if (shown_digits(text) != expected)
+            QFAIL(qPrintable(QString("%1 is written %2").arg(scientific.c_str(), text.c_str())));
+    }
+}
+
+void TestValues::real_list_text_data()
+{
+    QTest::addColumn<std::vector<double>>("numbers");
+    QTest::addColumn<QString>("expected"); // empty: as value_text writes the list
+
+    std::vector<double> reals;
+    QStringList texts;
+    for (const TextCase& c : text_cases())
+        if (c.value.kind() == Value::Kind::real) {
+            reals.push_back(c.value.real());
+            texts.append(c.text);
+        }
+    QTest::newRow("the reals of the text cases") << reals << "[" + texts.join(", ") + "]";
+    QTest::newRow("empty") << std::vector<double>{} << "[]";
+    QTest::newRow("one") << std::vector<double>{7.0} << "[7.0]";
+    std::mt19937_64 generator(20261225);
+    std::vector<double> any;
+    for (int i = 0; i < 20000; ++i)
+        any.push_back(std::bit_cast<double>(static_cast<std::uint64_t>(generator())));
+    QTest::newRow("20000 doubles of any bits") << any << QString();
+}
+
+void TestValues::real_list_text()
+{
+    QFETCH(std::vector<double>, numbers);
+    QFETCH(QString, expected);
+    std::vector<Value> items(numbers.begin(), numbers.end());
+    const std::string as_values = ::value_text(Value::list(std::move(items)));
+    const std::string made = ::real_list_text(numbers);
+    QCOMPARE(made, as_values);
+    if (!expected.isEmpty())
+        QCOMPARE(QString::fromStdString(made), expected);
+}
+
+void TestValues::counting_list_text_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected"); // empty: as value_text writes the list
+    QTest::newRow("none") << 0 << "[]";
+    QTest::newRow("one") << 1 << "[1]";
+    QTest::newRow("three") << 3 << "[1, 2, 3]";
+    QTest::newRow("100000") << 100'000 << QString();
+}
+
+void TestValues::counting_list_text()
+{
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    std::vector<Value> items;
+    for (int i = 1; i <= count; ++i)
+        items.emplace_back(Integer(i));
+    const std::string made = ::counting_list_text(static_cast<std::size_t>(count));
+    QCOMPARE(made, ::value_text(Value::list(std::move(items))));
+    if (!expected.isEmpty())
+        QCOMPARE(QString::fromStdString(made), expected);
 }
 
 void TestValues::console_line_data()
