@@ -7,12 +7,12 @@
 #include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
+#include "longlineedit.h"
 #include "textfield.h"
 
 #include <QFont>
 #include <QGridLayout>
 #include <QHash>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSize>
 #include <QWidget>
@@ -79,7 +79,7 @@ void CalculatorGUI::create_widgets()
 {
     QGridLayout* grid = add_key_grid(root);
 
-    expression_field = new QLineEdit(root);
+    expression_field = new LongLineEdit(root);
     QFont font("Arial", 12);
     font.setBold(true);
     // Latin text needs no shaping; without it the display takes and paints

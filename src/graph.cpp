@@ -10,6 +10,7 @@
 #include "eventfilter.h"
 #include "handlers.h"
 #include "keystyle.h"
+#include "longlineedit.h"
 #include "numberlist.h"
 #include "pixelbars.h"
 #include "savedialog.h"
@@ -18,7 +19,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -230,7 +230,7 @@ void CSVPlotterApp::create_widgets()
     data_values_label = new QLabel("Data Values (comma-separated):", root);
     stack(data_values_label, 10);
 
-    data_values_entry = new QLineEdit(root);
+    data_values_entry = new LongLineEdit(root);
     fit_text_field(data_values_entry, entry_characters);
     data_values_label->setBuddy(data_values_entry); // names the field for a screen reader
     stack(data_values_entry, 5);

@@ -20,20 +20,21 @@ constexpr int cursor_width = 1;
 
 // What the field's style takes from its width for the frame and the space
 // inside it, measured as QLineEdit lays out its contents.
-int frame_allowance(const QLineEdit* field)
+int frame_allowance(const QWidget* field)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
     option.rect = QRect(0, 0, 1000, 100);
-    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                       &option, field)
-                                         : 0;
+    const auto* line = qobject_cast<const QLineEdit*>(field);
+    const bool framed = !line || line->hasFrame();
+    option.lineWidth =
+        framed ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     option.features = QStyleOptionFrame::None;
     const QRect contents =
         field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
-    const QMargins text = field->textMargins();
+    const QMargins text = line ? line->textMargins() : QMargins();
     return option.rect.width() - contents.width() + text.left() + text.right();
 }
 
@@ -44,9 +45,10 @@ int characters_wide(const QFont& font, int characters)
     return characters * QFontMetrics(font).averageCharWidth();
 }
 
-void fit_text_field(QLineEdit* field, int characters, int extra)
+void fit_text_field(QWidget* field, int characters, int extra)
 {
-    field->setMaxLength(std::numeric_limits<int>::max());
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setMaxLength(std::numeric_limits<int>::max());
     // The font's own average counts every glyph it has, narrow punctuation
     // included, and Qt rounds it down to whole pixels: in DejaVu Sans twenty
     // of them hold only three quarters of a twenty-letter address. What
