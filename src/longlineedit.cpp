@@ -23,9 +23,6 @@
 #include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QTimer>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/private/qinputcontrol_p.h>
-#include <qpa/qplatformtheme.h>
 
 #include <algorithm>
 #include <climits>
@@ -74,16 +71,24 @@ qsizetype common_suffix(const QString& a, const QString& b, qsizetype limit)
     return n;
 }
 
-int keyboard_scheme()
+// Whether a key press types text into the field: a printable character
+// (also one outside the Basic Multilingual Plane, a private-use one, or a
+// format character such as a zero-width joiner), but not what Ctrl or
+// Ctrl+Shift make of a letter, which are shortcuts; Ctrl with Alt is AltGr
+// on some layouts and types.
+bool types_text(const QKeyEvent* event)
 {
-    int scheme = QPlatformTheme::X11KeyboardScheme;
-    if (const QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme())
-        scheme = theme->themeHint(QPlatformTheme::KeyboardScheme).toInt();
-    if (scheme == QPlatformTheme::KdeKeyboardScheme ||
-        scheme == QPlatformTheme::GnomeKeyboardScheme ||
-        scheme == QPlatformTheme::CdeKeyboardScheme)
-        scheme = QPlatformTheme::X11KeyboardScheme;
-    return scheme;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 QString shortcut_text(QKeySequence::StandardKey key)
@@ -1113,10 +1118,10 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
         {QKeySequence::Copy, [](LongLineEdit* e, QKeyEvent*) { e->copy(); }},
         {QKeySequence::Paste,
          [](LongLineEdit* e, QKeyEvent* k) {
-             // Ctrl+Shift+Insert pastes the X11 primary selection.
-             const bool primary = keyboard_scheme() == QPlatformTheme::X11KeyboardScheme &&
-                                  k->modifiers() == (Qt::CTRL | Qt::SHIFT) &&
-                                  k->key() == Qt::Key_Insert;
+             // Ctrl+Shift+Insert pastes the X11 primary selection (every
+             // desktop this program runs on keeps the X11 key bindings).
+             const bool primary =
+                 k->modifiers() == (Qt::CTRL | Qt::SHIFT) && k->key() == Qt::Key_Insert;
              e->paste_from(primary ? QClipboard::Selection : QClipboard::Clipboard);
          }},
         {QKeySequence::Cut, [](LongLineEdit* e, QKeyEvent*) { e->cut(); }},
@@ -1136,8 +1141,8 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
         {QKeySequence::SelectEndOfBlock, [](LongLineEdit* e, QKeyEvent*) { e->end(true); }},
         {QKeySequence::MoveToNextChar,
          [](LongLineEdit* e, QKeyEvent*) {
-             // With a selection, the arrow goes to its end (except on Windows).
-             if (e->hasSelectedText() && keyboard_scheme() != QPlatformTheme::WindowsKeyboardScheme)
+             // With a selection, the arrow goes to its end.
+             if (e->hasSelectedText())
                  e->move_cursor(e->sel_end, false);
              else
                  e->cursorForward(false, forward(e));
@@ -1146,7 +1151,7 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
          [](LongLineEdit* e, QKeyEvent*) { e->cursorForward(true, forward(e)); }},
         {QKeySequence::MoveToPreviousChar,
          [](LongLineEdit* e, QKeyEvent*) {
-             if (e->hasSelectedText() && keyboard_scheme() != QPlatformTheme::WindowsKeyboardScheme)
+             if (e->hasSelectedText())
                  e->move_cursor(e->sel_start, false);
              else
                  e->cursorForward(false, -forward(e));
@@ -1203,7 +1208,7 @@ void LongLineEdit::process_key(QKeyEvent* event)
         }
     }
     if (!known) {
-        if (QInputControl(QInputControl::LineEdit).isAcceptableInput(event)) {
+        if (types_text(event)) {
             insert(event->text());
             event->accept();
         } else {

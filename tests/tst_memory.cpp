@@ -132,6 +132,9 @@ void TestMemory::calculator_data()
         << "headroom" << 14 * megabyte << QStringList{error, "5000000"};
     QTest::newRow("enough for the evaluation")
         << "headroom" << 64 * megabyte << QStringList{"5000000"};
+    // The whole program, from its start, within 300 MB of address space.
+    QTest::newRow("whole program within 300 MB")
+        << "limit" << 300 * megabyte << QStringList{error, "5000000"};
 }
 
 // A calculator whose display holds a 10 MB sum, " = " pressed with little
