@@ -190,6 +190,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
     canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
+    set_accessible_role(canvas, QAccessible::Canvas);
     canvas->setAccessibleName("Drawing area");
     canvas->setAccessibleDescription(
         "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
@@ -269,6 +270,7 @@ void PaintApp::create_action_buttons()
         return button;
     };
     color_button = add_button("Pick Color", left_group);
+    color_button->setAccessibleDescription(colour_description(pen_color));
     erase_button = add_button("Erase", left_group);
     clear_button = add_button("Clear", left_group);
     save_button = add_button("Save As", right_group);
@@ -371,12 +373,14 @@ void PaintApp::save_as()
     // existing file of that name as it was.
     save_image(file_path, image, format);
     write_console_line({"Drawing saved to: " + file_path.toStdString()});
+    announce(root, "Drawing saved to: " + file_path);
 }
 
 void PaintApp::update_color_swatch()
 {
     color_swatch_canvas->set_background(QColor(pen_color));
     set_accessible_description(color_swatch_canvas, colour_description(pen_color));
+    set_accessible_description(color_button, colour_description(pen_color));
     announce(root, colour_description(pen_color));
 }
 
