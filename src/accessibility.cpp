@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRegion>
+#include <QRegularExpression>
 #include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 
@@ -178,6 +181,28 @@ void reach_by_tab(QWidget* widget)
 {
     widget->setFocusPolicy(Qt::TabFocus);
     new FocusRing(widget);
+}
+
+QString spoken_text(const QString& text)
+{
+    constexpr int spoken_length = 40; // longest text spoken in full
+    constexpr int spoken_start = 20;  // how much of a longer one is spoken
+    if (text.isEmpty())
+        return QStringLiteral("empty");
+    if (text.size() <= spoken_length)
+        return text;
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral("[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?")));
+    if (number.match(text).hasMatch()) {
+        const auto digits =
+            std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+        return QStringLiteral("a number of %1 digits, beginning %2")
+            .arg(digits)
+            .arg(text.left(spoken_start));
+    }
+    return QStringLiteral("a text of %1 characters, beginning %2")
+        .arg(text.size())
+        .arg(text.left(spoken_start));
 }
 
 void set_accessible_description(QWidget* widget, const QString& description)

@@ -38,6 +38,12 @@ void set_accessible_role(QWidget* widget, QAccessible::Role role);
 // description, and a focus ring, drawn over it, shows where the focus is.
 void reach_by_tab(QWidget* widget);
 
+// A text as a screen reader is to say it: in full when short; otherwise how
+// long it is and its beginning ("a number of 30103 digits, beginning
+// 99900209301438450794"), since a screen reader would spend minutes reading
+// an integer of thousands of digits; "empty" when there is nothing.
+QString spoken_text(const QString& text);
+
 // Sets a widget's accessible description: what a screen reader says of it
 // after its name and role when the user comes to it.
 void set_accessible_description(QWidget* widget, const QString& description);

@@ -343,7 +343,11 @@ void PaintApp::set_pen_width(int width)
     update_cursor();
 }
 
-void PaintApp::clear_canvas() { canvas->delete_all(); }
+void PaintApp::clear_canvas()
+{
+    canvas->delete_all();
+    announce(root, "The drawing area is clear");
+}
 
 void PaintApp::save_as()
 {

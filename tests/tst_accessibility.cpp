@@ -452,6 +452,24 @@ void TestAccessibility::results_are_heard_data()
     QTest::newRow("calculator: 7 + 5 =")
         << "calculator" << QStringList{"7", "plus", "5", "equals"} << "equals"
         << "Result: 12";
+    // What a key does to the display, as a sighted user sees it.
+    QTest::newRow("calculator: keys build the expression")
+        << "calculator" << QStringList{"7", "plus", "5"} << "5"
+        << "7+5";
+    QTest::newRow("calculator: delete last character")
+        << "calculator" << QStringList{"type:789", "delete last character"}
+        << "delete last character"
+        << "78";
+    QTest::newRow("calculator: clear the display")
+        << "calculator" << QStringList{"7", "clear the display"} << "clear the display"
+        << "empty";
+    QTest::newRow("calculator: a key after a long result")
+        << "calculator" << QStringList{"type:9**99", "equals", "0"} << "0"
+        << "a number of 96 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: a long expression")
+        << "calculator" << QStringList{"type:1234567890+1234567890+1234567890+1234567890", "0"}
+        << "0"
+        << "a text of 44 characters, beginning 1234567890+123456789";
     QTest::newRow("calculator: a failed evaluation")
         << "calculator" << QStringList{"1", "divide", "0", "equals"} << "equals"
         << "Result: error";
@@ -482,6 +500,8 @@ void TestAccessibility::results_are_heard_data()
         << "Bar graph: Empty axes, no bars";
     QTest::newRow("paint: Erase") << "paint" << QStringList{"Erase"} << "Erase"
                                   << "The pen colour is white";
+    QTest::newRow("paint: Clear") << "paint" << QStringList{"Clear"} << "Clear"
+                                  << "The drawing area is clear";
     // The list stays closed: the box tells its new choice itself.
     QTest::newRow("form: Down on Country")
         << "form" << QStringList{"tab:Country", "key:Down"} << "Country"
@@ -515,7 +535,7 @@ void TestAccessibility::results_are_heard()
     Q_UNUSED(output);
     QCOMPARE(spoken().value(spoken().size() - 1), heard);
     QCOMPARE(spoken_name(QApplication::focusWidget()), on);
-    QCOMPARE(spoken().count(heard), 1);
+    QVERIFY2(spoken().count(heard) == 1, qPrintable(spoken().join(" | ")));
 }
 
 void TestAccessibility::lottery_draw_is_heard_in_draw_order()

@@ -245,7 +245,7 @@ class Journeys(unittest.TestCase):
         ])
 
     def test_calculator(self):
-        digits = "2**100000"
+        huge = r"a number of 30103 digits, beginning 99900209301438450794"
         self.journey([
             ("open the calculator", ["Tab", "space"],
              [r"Zolvane Calculator frame\.", r"Expression text\.",
@@ -254,14 +254,18 @@ class Journeys(unittest.TestCase):
             ("press equals", ["space"], [r"notification Result: 12\."]),
             ("back to the display", ["Tab"], [r"Expression text\.", r"12 selected\."]),
             ("key 7", ["Tab"], [r"7 push button\."]),
-            ("press 7", ["space"], []),
-            ("key plus", ["Tab"] * 14, [r"plus push button\."]),
-            ("press plus, then 8", ["space", "shift+Tab"] + ["shift+Tab"] * 13 + ["space"], []),
-            ("equals", ["shift+Tab"] * 14 + ["space"], [r"notification Result: 135\."]),
-            ("a huge power", ["Tab", "type:" + digits, "shift+Tab", "space"],
-             [r"notification Result: a number of 30103 digits, beginning 99900209301438450794\."]),
+            ("press 7", ["space"], [r"notification 127\."]),
+            ("back to equals", ["shift+Tab", "shift+Tab"], [r"equals push button\."]),
+            ("press equals", ["space"], [r"notification Result: 127\."]),
+            ("a huge power", ["Tab", "type:2**100000", "shift+Tab", "space"],
+             [rf"notification Result: {huge}\."]),
             ("the display with the huge number", ["Tab"],
-             [r"Expression text\.", r".*30103 digits.*"]),
+             [r"Expression text\.", rf".*{huge}.*"]),
+            ("press 7 after it", ["Tab", "space"],
+             [r"7 push button\.", r"notification a number of 30104 digits, beginning "
+              r"99900209301438450794\."]),
+            ("clear the display", ["Tab"] * 13 + ["space"],
+             [r"clear the display push button\.", r"notification empty\."]),
             ("close the calculator", ["alt+F4"],
              [r"Kestrune 2 Apps by Zolvane frame\.", r"Calculator push button\."]),
         ])
@@ -330,13 +334,18 @@ class Journeys(unittest.TestCase):
             ("open the paint tool", ["Tab", "Tab", "Tab", "Tab", "space"],
              [r"Paint Application frame\.", r"Drawing area canvas\.",
               r"450 by 300 pixels; hold the left mouse button down .*"]),
-            ("Pen Width", ["Tab"], [r"Pen Width combo box\.", r"2\."]),
+            ("Pen Width", ["Tab"], [r"Pen Width editable combo box\.", r"2\."]),
+            ("the list of widths", ["Down"], [r"List with 5 items\."]),
+            ("the next width", ["Down"], [r"4.*"]),
+            ("choose it", ["Return"], [r".*4.*"]),
             ("Pick Color", ["Tab"], [r"Pick Color push button\.", r"The pen colour is black\."]),
             ("Erase", ["Tab"], [r"Erase push button\."]),
             ("erase", ["space"], [r"notification The pen colour is white\."]),
             ("back to Pick Color", ["shift+Tab"],
              [r"Pick Color push button\.", r"The pen colour is white\."]),
-            ("Save As", ["Tab", "Tab", "Tab"], [r"Save As push button\."]),
+            ("Clear", ["Tab", "Tab"], [r"Clear push button\."]),
+            ("clear the drawing", ["space"], [r"notification The drawing area is clear\."]),
+            ("Save As", ["Tab"], [r"Save As push button\."]),
             ("the save dialog", ["space"], [r".*[Ss]ave.*"]),
             ("save", ["type:" + path, "Return"],
              [rf"notification Drawing saved to: {re.escape(path)}\."]),
@@ -366,6 +375,8 @@ def main():
         for test, what, said in Journeys.transcript:
             print(f"[{test}] {what}:")
             for utterance in said:
+                if len(utterance) > LONGEST_UTTERANCE:
+                    utterance = f"{utterance[:100]}... ({len(utterance)} characters)"
                 print(f"    SPEECH OUTPUT: '{utterance}'")
     sys.exit(0 if result and result.wasSuccessful() and result.testsRun > 0 else 1)
 
