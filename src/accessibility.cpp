@@ -185,8 +185,7 @@ void reach_by_tab(QWidget* widget)
 
 QString spoken_text(const QString& text)
 {
-    constexpr int spoken_length = 40; // longest text spoken in full
-    constexpr int spoken_start = 20;  // how much of a longer one is spoken
+    constexpr int spoken_start = 20; // how much of a longer text is spoken
     if (text.isEmpty())
         return QStringLiteral("empty");
     if (text.size() <= spoken_length)

@@ -38,6 +38,10 @@ void set_accessible_role(QWidget* widget, QAccessible::Role role);
 // description, and a focus ring, drawn over it, shows where the focus is.
 void reach_by_tab(QWidget* widget);
 
+// The longest text that a screen reader is given to say at once: a longer
+// one is told by its length and beginning, or read in pieces of this length.
+constexpr int spoken_length = 40;
+
 // A text as a screen reader is to say it: in full when short; otherwise how
 // long it is and its beginning ("a number of 30103 digits, beginning
 // 99900209301438450794"), since a screen reader would spend minutes reading

@@ -17,20 +17,35 @@ namespace {
 
 // Where the pieces of `text` begin and end, in order: 0, each boundary that
 // starts or ends an item of `type` (each boundary, for characters), and the
-// length.
+// length; a piece longer than `spoken_length` is cut into pieces of that
+// length (a surrogate pair stays whole), so that a number of thousands of
+// digits is read a few dozen digits at a time.
 std::vector<int> piece_bounds(const QString& text, QTextBoundaryFinder::BoundaryType type)
 {
     std::vector<int> bounds{0};
+    auto add = [&](int bound) {
+        for (int cut = bounds.back() + spoken_length; cut < bound; cut += spoken_length) {
+            if (text.at(cut).isLowSurrogate())
+                --cut;
+            bounds.push_back(cut);
+        }
+        bounds.push_back(bound);
+    };
+    if (type == QTextBoundaryFinder::Line) { // one line: the whole text
+        if (!text.isEmpty())
+            add(int(text.size()));
+        return bounds;
+    }
     QTextBoundaryFinder finder(type, text);
     for (auto position = finder.toNextBoundary(); position > 0;
          position = finder.toNextBoundary()) {
         if (type == QTextBoundaryFinder::Grapheme ||
             (finder.boundaryReasons() &
              (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)))
-            bounds.push_back(int(position));
+            add(int(position));
     }
     if (bounds.back() != text.size())
-        bounds.push_back(int(text.size()));
+        add(int(text.size()));
     return bounds;
 }
 
@@ -325,8 +340,8 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
     case QAccessible::SentenceBoundary:
         bounds = piece_bounds(text, QTextBoundaryFinder::Sentence);
         break;
-    default: // a line, a paragraph, the whole text: all of it
-        bounds = length ? std::vector<int>{0, length} : std::vector<int>{0};
+    default: // a line, a paragraph, the whole text
+        bounds = piece_bounds(text, QTextBoundaryFinder::Line);
         break;
     }
     const int pieces = int(bounds.size()) - 1;

@@ -241,6 +241,8 @@ private slots:
 
     void text_field_pieces_data();
     void text_field_pieces();
+    void long_text_pieces_data();
+    void long_text_pieces();
     void text_field_selection_and_runs_are_whole();
     void choice_box_value_is_its_text();
 
@@ -641,6 +643,61 @@ void TestAccessibility::text_field_pieces_data()
     row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
     row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
     row("line after the start", QAccessible::LineBoundary, "after", 0, "", 0, 0);
+}
+
+// A number of many digits is one word and one line; a screen reader gets it
+// in pieces of 40 digits, by word and by line alike, the last piece the rest.
+// Here the display holds the 95 digits of 9**99.
+void TestAccessibility::long_text_pieces_data()
+{
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    for (const auto& [boundary, name] :
+         {std::pair{QAccessible::WordBoundary, "word"}, {QAccessible::LineBoundary, "line"}}) {
+        auto row = [&](const char* what, const char* which, int offset, int start, int end) {
+            QTest::newRow(qPrintable(QString("%1 %2").arg(name, what)))
+                << int(boundary) << which << offset << start << end;
+        };
+        row("at the start", "at", 0, 0, 40);
+        row("at the last digit of the first piece", "at", 39, 0, 40);
+        row("at the second piece", "at", 40, 40, 80);
+        row("after the first piece", "after", 10, 40, 80);
+        row("before the second piece", "before", 45, 0, 40);
+        row("at the end", "at", 95, 80, 95);
+    }
+}
+
+void TestAccessibility::long_text_pieces()
+{
+    QFETCH(int, boundary);
+    QFETCH(QString, which);
+    QFETCH(int, offset);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    const OpenWindow open = opened("calculator");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Expression"));
+    QTest::keyClicks(QApplication::focusWidget(), "9**99");
+    QVERIFY(press_key("equals"));
+    QVERIFY(tab_to("Expression"));
+    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    QVERIFY(text);
+    const QString digits = text->text(0, text->characterCount());
+    QCOMPARE(digits.size(), 95);
+    int got_start = -2;
+    int got_end = -2;
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    const QString got = which == "before"
+                            ? text->textBeforeOffset(offset, type, &got_start, &got_end)
+                        : which == "at" ? text->textAtOffset(offset, type, &got_start, &got_end)
+                                        : text->textAfterOffset(offset, type, &got_start, &got_end);
+    QCOMPARE(got_start, start);
+    QCOMPARE(got_end, end);
+    QCOMPARE(got, digits.mid(start, end - start));
 }
 
 // A field as a screen reader reads it by character, word, sentence and line,
