@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How long the plotter takes for a long list: "Plot Graph" with 100,000 plain
-// decimals (reading, the two console lines, drawing), and how usable the
-// window stays afterwards (a redraw, as on every resize, and a keystroke in
-// the long input field). Needs a display: run it through tests/with-display.
+// How long the plotter takes for long lists, at 1,000 to 1,000,000 plain
+// decimals: "Plot Graph" (reading, the two console lines, drawing), a resize
+// step of the window after it (the window lays out and repaints, the chart
+// redraws at its new size), the chart's own part of that step, and a
+// keystroke in the long input field. Each time is also given as a ratio
+// to a strtod loop over the same numbers, measured in the same run
+// (`x_strtod`), and each benchmark runs twice: with the accessibility
+// interfaces off and on (`/accessible:1`: as while a screen reader runs,
+// every widget reports its changes and something reads them). Needs a
+// display: run it through tests/with-display.
 
 #include "graph.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,11 +25,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <map>
 #include <random>
+#include <string>
 
 namespace {
 
-constexpr int value_count = 100'000;
+using Clock = std::chrono::steady_clock;
 
 QString plain_decimals(int count)
 {
@@ -34,6 +47,43 @@ QString plain_decimals(int count)
     return pieces.join(',');
 }
 
+// The list of `count` numbers, made once per count.
+const QString& decimals(int count)
+{
+    static std::map<int, QString> made;
+    auto [it, fresh] = made.try_emplace(count);
+    if (fresh)
+        it->second = plain_decimals(count);
+    return it->second;
+}
+
+// The reference: strtod over the same numbers, comma by comma, in the C
+// locale that the benchmark runs in. Its best time of five, in seconds.
+double strtod_seconds(int count)
+{
+    static std::map<int, double> measured;
+    if (auto it = measured.find(count); it != measured.end())
+        return it->second;
+    const std::string text = decimals(count).toStdString();
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        double sum = 0;
+        const char* at = text.c_str();
+        for (;;) {
+            char* end = nullptr;
+            sum += std::strtod(at, &end);
+            if (*end != ',')
+                break;
+            at = end + 1;
+        }
+        benchmark::DoNotOptimize(sum);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    measured[count] = best;
+    return best;
+}
+
 // The console lines of a plot go to /dev/null; the benchmark's report keeps
 // standard output.
 class QuietStdout {
@@ -44,6 +94,8 @@ public:
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
     }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
     ~QuietStdout()
     {
         ::dup2(saved, STDOUT_FILENO);
@@ -54,64 +106,179 @@ private:
     int saved;
 };
 
+// What a screen reader's bridge does with each change a widget reports: it
+// asks for the object and reads its name, description and value.
+void read_like_a_screen_reader(QAccessibleEvent* event)
+{
+    QAccessibleInterface* object = event->accessibleInterface();
+    if (!object)
+        return;
+    benchmark::DoNotOptimize(object->text(QAccessible::Name).size());
+    benchmark::DoNotOptimize(object->text(QAccessible::Description).size());
+    benchmark::DoNotOptimize(object->text(QAccessible::Value).size());
+}
+
+// Accessibility on or off for one benchmark, as its second argument says.
+class Accessibility {
+public:
+    explicit Accessibility(const benchmark::State& state)
+    {
+        const bool on = state.range(1) != 0;
+        QAccessible::installUpdateHandler(on ? read_like_a_screen_reader : nullptr);
+        QAccessible::setActive(on);
+    }
+    Accessibility(const Accessibility&) = delete;
+    Accessibility& operator=(const Accessibility&) = delete;
+    ~Accessibility()
+    {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+    }
+};
+
 struct ShownPlotter {
     QWidget window{nullptr, Qt::Window};
     CSVPlotterApp tool{&window};
 
-    explicit ShownPlotter(const QString& text)
+    explicit ShownPlotter(int count)
     {
+        window.resize(600, 700); // room for the chart's full size
         window.show();
         QApplication::processEvents();
-        tool.data_values_entry->setText(text);
+        tool.data_values_entry->setText(decimals(count));
+        QApplication::processEvents();
+    }
+
+    void plot()
+    {
+        const QuietStdout quiet;
+        tool.plot_graph();
     }
 };
 
-void plot_100000(benchmark::State& state)
-{
-    ShownPlotter plotter(plain_decimals(value_count));
-    for (auto _ : state) {
-        QuietStdout quiet;
-        plotter.tool.plot_graph();
+// Times each iteration itself, and reports the mean as a ratio to the
+// strtod loop over the same numbers.
+class Timed {
+public:
+    explicit Timed(benchmark::State& state) : state(state) {}
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+    ~Timed()
+    {
+        if (state.iterations() > 0) {
+            const double mean = total / static_cast<double>(state.iterations());
+            state.counters["x_strtod"] = mean / strtod_seconds(static_cast<int>(state.range(0)));
+            state.counters["strtod_ms"] = strtod_seconds(static_cast<int>(state.range(0))) * 1e3;
+        }
     }
-    state.counters["replot_ms"] = plotter.tool.canvas->replotTime();
+
+    template <class Step> void iteration(Step step)
+    {
+        const auto start = Clock::now();
+        step();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+
+private:
+    benchmark::State& state;
+    double total = 0;
+};
+
+void plot(benchmark::State& state)
+{
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    strtod_seconds(static_cast<int>(state.range(0)));
+    Timed timed(state);
+    for (auto _ : state)
+        timed.iteration([&] { plotter.plot(); });
     state.counters["bars"] = plotter.tool.canvas->plottable(0)->interface1D()->dataCount();
 }
 
-void redraw_after_100000(benchmark::State& state)
+// One step of a user's resize: the window one pixel wider or narrower, laid
+// out and painted in full before the step ends.
+void resize_window(benchmark::State& state)
 {
-    ShownPlotter plotter(plain_decimals(value_count));
-    {
-        QuietStdout quiet;
-        plotter.tool.plot_graph();
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    plotter.plot();
+    strtod_seconds(static_cast<int>(state.range(0)));
+    Timed timed(state);
+    int step = 0;
+    for (auto _ : state) {
+        timed.iteration([&] {
+            const QSize size(step++ % 2 == 0 ? 599 : 600, 700);
+            plotter.window.resize(size);
+            while (plotter.window.size() != size)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            plotter.window.repaint();
+        });
     }
-    for (auto _ : state)
-        plotter.tool.canvas->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+// The chart's part of a resize step: its widget at a new width, redrawn and
+// painted.
+void resize_chart(benchmark::State& state)
+{
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    plotter.plot();
+    strtod_seconds(static_cast<int>(state.range(0)));
+    QWidget* chart = plotter.tool.canvas_widget;
+    const QSize full = chart->size();
+    Timed timed(state);
+    int step = 0;
+    for (auto _ : state) {
+        timed.iteration([&] {
+            chart->resize(full - QSize(step++ % 2, 0));
+            chart->repaint();
+        });
+    }
 }
 
 void keystroke_in_long_field(benchmark::State& state)
 {
-    ShownPlotter plotter(plain_decimals(value_count));
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    strtod_seconds(static_cast<int>(state.range(0)));
     QLineEdit* entry = plotter.tool.data_values_entry;
     entry->setFocus();
     entry->end(false);
+    Timed timed(state);
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0");
-        QApplication::sendEvent(entry, &press);
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(entry, &erase);
-        QApplication::processEvents(); // the repaint
+        timed.iteration([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0");
+            QApplication::sendEvent(entry, &press);
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(entry, &erase);
+            QApplication::processEvents(); // the repaint
+        });
     }
+}
+
+// Every count, accessibility off and on; fewer iterations for longer lists.
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"values", "accessible"});
+    for (const int accessible : {0, 1})
+        for (const int count : {1'000, 10'000, 100'000, 1'000'000})
+            benchmark->Args({count, accessible});
+    benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(plot_100000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(redraw_after_100000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(keystroke_in_long_field)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(plot)->Apply(sizes)->Iterations(5);
+BENCHMARK(resize_window)->Apply(sizes)->Iterations(10);
+BENCHMARK(resize_chart)->Apply(sizes)->Iterations(20);
+BENCHMARK(keystroke_in_long_field)->Apply(sizes)->Iterations(5);
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // the reference's strtod reads a decimal point
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,7 +5,7 @@
 // included), as a reference reader of the same grammar written here the
 // plainest way: a state table for the syntax and MPFR, with the exponent
 // range of a double, for the rounding.
-#include "graph.h"
+#include "numberlist.h"
 
 #include <QByteArray>
 #include <QString>

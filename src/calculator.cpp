@@ -5,12 +5,12 @@
 #include "evaluator.h"
 #include "handlers.h"
 #include "keystyle.h"
+#include "longlineedit.h"
 #include "textfield.h"
 
 #include <QFont>
 #include <QGridLayout>
 #include <QHash>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -62,7 +62,7 @@ void CalculatorGUI::create_widgets()
 {
     QGridLayout* grid = add_key_grid(root);
 
-    expression_field = new QLineEdit(root);
+    expression_field = new LongLineEdit(root);
     QFont font("Arial", 12);
     font.setBold(true);
     // Latin text needs no shaping; without it the display takes and paints

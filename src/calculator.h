@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class QLineEdit;
+class LongLineEdit;
 class QWidget;
 
 // The calculator: a display holding the expression text and a keypad that
@@ -24,5 +24,5 @@ public:
     void set_expression(const QString& text);
 
     QWidget* root;
-    QLineEdit* expression_field = nullptr;
+    LongLineEdit* expression_field = nullptr;
 };

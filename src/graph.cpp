@@ -1,35 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The plotter's window: the field, the buttons and the chart widget, and what
+// a press does. Reading the list, the axis ranges and the image files each
+// have a file of their own.
 #include "graph.h"
 
 #include "accessibility.h"
-#include "decimal.h"
+#include "chartexport.h"
+#include "chartrange.h"
 #include "handlers.h"
+#include "numberlist.h"
+#include "pixelbars.h"
 #include "savedialog.h"
-#include "savefile.h"
 #include "textfield.h"
 #include "values.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
-#include <QIODevice>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
-#include <string>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,9 +35,8 @@ const char* const invalid_data_text =
 
 constexpr int entry_characters = 50;
 constexpr double bar_width = 0.8;
-constexpr double range_margin = 0.05; // share of the data span left free at an open end
-const QCPRange default_range(0, 5);   // what fresh axes show
-constexpr int default_margin = 15;    // QCustomPlot's own minimum axis margin
+const QCPRange default_range(0, 5); // what fresh axes show
+constexpr int default_margin = 15;  // QCustomPlot's own minimum axis margin
 
 // The chart widget asks for the figure's full size and accepts any smaller
 // size down to nothing; the window layout caps it at the full size.
@@ -128,64 +124,6 @@ void fit_tick_label_margins(QCustomPlot* plot)
     plot->axisRect()->setMinimumMargins(QMargins(left, default_margin, right, default_margin));
 }
 
-// The largest bound and the largest size of an axis range that QCustomPlot
-// accepts: both must stay below QCPRange::maxRange, 1e250.
-const double largest_range = std::nextafter(QCPRange::maxRange, 0.0);
-
-// The heights from the lowest to the highest, 0 included; nothing for an
-// infinite or NaN height, or one beyond +-1e250 that no range reaches.
-std::optional<QCPRange> height_extent(const std::vector<double>& values)
-{
-    QCPRange extent(0.0, 0.0);
-    for (double value : values) {
-        if (!(std::fabs(value) <= QCPRange::maxRange))
-            return std::nullopt;
-        extent.lower = std::min(extent.lower, value);
-        extent.upper = std::max(extent.upper, value);
-    }
-    return extent;
-}
-
-// For heights that are all zero, or too close to zero for the chart's ticks:
-// a unit range on the sides where bars are.
-QCPRange unit_range(const QCPRange& extent)
-{
-    if (extent.lower == 0 && extent.upper == 0)
-        return {-range_margin, range_margin};
-    return {extent.lower < 0 ? -1.0 : 0.0, extent.upper > 0 ? 1.0 : 0.0};
-}
-
-// The value range that shows every bar from 0 to its height, with a little
-// room at the open ends, as much of it as the largest range leaves. Heights
-// of both signs that together span more than the largest range get exactly
-// that, with 0 where it lies between them: the tallest bars then reach the
-// frame. No value when the chart cannot show these heights.
-std::optional<QCPRange> value_range(const std::vector<double>& values)
-{
-    std::optional<QCPRange> range = height_extent(values);
-    if (!range)
-        return std::nullopt;
-    if (!(range->size() > 1e-200))
-        range = unit_range(*range);
-    const double span = range->size(); // at most 2e250: no overflow
-    if (span >= largest_range) {
-        *range *= largest_range / span;
-    } else {
-        const int open_ends = (range->lower < 0 ? 1 : 0) + (range->upper > 0 ? 1 : 0);
-        const double margin = std::min(range_margin * span, (largest_range - span) / open_ends);
-        if (range->lower < 0)
-            range->lower -= margin;
-        if (range->upper > 0)
-            range->upper += margin;
-    }
-    // Rounding may leave the range a step too large for the chart.
-    for (int step = 0; step < 4 && !QCPRange::validRange(*range); ++step)
-        *range = QCPRange(std::nextafter(range->lower, 0.0), std::nextafter(range->upper, 0.0));
-    if (!QCPRange::validRange(*range))
-        return std::nullopt;
-    return range;
-}
-
 // Replaces the chart with one bar per value: the value at index i (from 0)
 // is the bar centred on x = i + 1, so that the bars are numbered 1 to n like
 // the categories of the console line. The ranges are set here rather than by
@@ -203,7 +141,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     QVector<double> keys(n);
     for (qsizetype i = 0; i < n; ++i)
         keys[i] = static_cast<double>(i + 1);
-    auto* bars = new QCPBars(plot->xAxis, plot->yAxis);
+    auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
@@ -229,68 +167,6 @@ void draw_now(QCustomPlot* plot)
         plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
-// The chart as a raster image at its current size, in the pixels of the
-// screen it is on: a screen at twice the resolution gives twice the pixels
-// each way. The resolution goes into the file, so that the image prints and
-// shows at the figure's size in inches.
-QImage figure_image(QCustomPlot* plot)
-{
-    const double ratio = plot->devicePixelRatioF();
-    QImage image = plot->toPixmap(plot->width(), plot->height(), ratio).toImage();
-    const int dots_per_metre = qRound(figure_dpi * ratio / 0.0254);
-    image.setDotsPerMeterX(dots_per_metre);
-    image.setDotsPerMeterY(dots_per_metre);
-    return image;
-}
-
-// The chart as a one-page PDF of vector graphics; the page is the figure's
-// size in inches at the figure's resolution, the size of the chart on
-// screen, whatever the screen's scale.
-QString encode_pdf(QCustomPlot* plot, QIODevice& device)
-{
-    const QSize size = plot->size();
-    QPdfWriter pdf(&device);
-    pdf.setCreator("Kestrune");
-    pdf.setResolution(figure_dpi);
-    const QPageSize page(QSizeF(size.width(), size.height()) / figure_dpi, QPageSize::Inch,
-                         QString(), QPageSize::ExactMatch);
-    QPageLayout layout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-    layout.setMode(QPageLayout::FullPageMode);
-    if (!pdf.setPageLayout(layout))
-        return "the PDF page cannot take the chart's size";
-    QCPPainter painter;
-    if (!painter.begin(&pdf))
-        return "the PDF could not be started";
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    painter.setWindow(QRect(QPoint(0, 0), size));
-    plot->toPainter(&painter, size.width(), size.height());
-    if (!painter.end())
-        return "the PDF could not be finished";
-    return QString();
-}
-
-// Writes the chart at its current size in the format the extension names,
-// through a temporary file that replaces the target only when all of it
-// has been written.
-void save_figure(QCustomPlot* plot, const QString& path)
-{
-    if (plot->size().isEmpty())
-        throw std::runtime_error("cannot save the graph: the window leaves it no room");
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == "png")
-        save_image(path, figure_image(plot), "png");
-    else if (extension == "jpg" || extension == "jpeg")
-        save_image(path, figure_image(plot), "jpeg");
-    else if (extension == "bmp")
-        save_image(path, figure_image(plot), "bmp");
-    else if (extension == "pdf")
-        save_encoded(path, [plot](QIODevice& device) { return encode_pdf(plot, device); });
-    else
-        throw std::runtime_error("cannot save the graph as \"" + path.toStdString() +
-                                 "\": unsupported file type \"" + extension.toStdString() + "\"");
-}
-
 // What the chart shows, in words: a screen reader cannot see the bars.
 QString chart_description(const std::vector<double>& values)
 {
@@ -314,53 +190,11 @@ void describe_chart(QWidget* chart, const std::vector<double>& values)
     announce(chart, "Bar graph: " + description);
 }
 
-// Blanks around a number: spaces and tabs, and the line breaks (LF, CR)
-// that a line or a column of numbers pasted from an editor brings along.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim_blanks(std::string_view piece)
-{
-    while (!piece.empty() && is_blank(piece.front()))
-        piece.remove_prefix(1);
-    while (!piece.empty() && is_blank(piece.back()))
-        piece.remove_suffix(1);
-    return piece;
-}
-
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
 
 } // namespace
-
-std::optional<double> read_number(std::string_view piece)
-{
-    const std::string_view number = trim_blanks(piece);
-    std::size_t at = 0;
-    if (at < number.size() && (number[at] == '+' || number[at] == '-'))
-        ++at;
-    const std::optional<std::size_t> mantissa_end = skip_mantissa(number, at);
-    if (!mantissa_end)
-        return std::nullopt;
-    const std::optional<std::size_t> end = skip_exponent(number, *mantissa_end, "eE");
-    if (!end || *end != number.size())
-        return std::nullopt;
-    return decimal_to_double(number);
-}
-
-std::optional<std::vector<double>> read_data_values(const QString& text)
-{
-    const QStringList pieces = text.split(',');
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(pieces.size()));
-    for (const QString& piece : pieces) {
-        const std::optional<double> value = read_number(piece.toStdString());
-        if (!value)
-            return std::nullopt;
-        values.push_back(*value);
-    }
-    return values;
-}
 
 CSVPlotterApp::CSVPlotterApp(QWidget* root) : root(root)
 {
@@ -439,17 +273,10 @@ void CSVPlotterApp::plot_graph()
         return;
     }
 
-    std::vector<Value> value_items;
-    std::vector<Value> category_items;
-    value_items.reserve(values->size());
-    category_items.reserve(values->size());
-    long category = 0;
-    for (double value : *values) {
-        value_items.emplace_back(value);
-        category_items.emplace_back(++category);
-    }
-    write_console_line({"data_values_list=", Value::list(std::move(value_items))});
-    write_console_line({"categories=", Value::list(std::move(category_items))});
+    // The lists' text forms are made straight from the numbers: a Value and a
+    // string per number would cost more than reading them.
+    write_console_line({"data_values_list=", real_list_text(*values)});
+    write_console_line({"categories=", counting_list_text(values->size())});
 
     // The chart refuses what it cannot show (an infinite height, or one
     // beyond its largest range) and then stays as it was.

@@ -1,29 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <vector>
-
 class QCPAxisRect;
 class QCustomPlot;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QString;
 class QWidget;
-
-// Reads one piece of the number list: after blanks, tabs and line breaks
-// (LF, CR) at both ends are set aside, an optional sign, digits with at most
-// one decimal point (at least one digit), and an optional exponent. The value is the nearest
-// double; a decimal too large becomes an infinity of its sign, one too small
-// a zero of its sign. Anything else (including the words inf and nan) is not
-// a number. Independent of the user's locale.
-std::optional<double> read_number(std::string_view piece);
-
-// Splits the text at every "," and reads every piece; empty pieces count.
-// No value when any piece is not a number.
-std::optional<std::vector<double>> read_data_values(const QString& text);
 
 // The bar graph plotter: numbers typed with commas between them become one
 // blue bar each; the chart can be saved as an image file.

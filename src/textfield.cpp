@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int text_margin = 2; // QLineEdit's own space beside its text
+constexpr int text_margin = 2; // a line edit's own space beside its text
 
 } // namespace
 
@@ -19,9 +19,10 @@ int characters_wide(const QFont& font, int characters)
     return characters * QFontMetrics(font).averageCharWidth();
 }
 
-void fit_text_field(QLineEdit* field, int characters, int extra)
+void fit_text_field(QWidget* field, int characters, int extra)
 {
-    field->setMaxLength(std::numeric_limits<int>::max());
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setMaxLength(std::numeric_limits<int>::max());
     QStyleOptionFrame frame;
     frame.initFrom(field);
     const int frame_width =

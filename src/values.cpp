@@ -53,11 +53,23 @@ std::string integer_text(const Integer& number) { return number.get_str(10); }
 
 namespace {
 
+// The decimal digits of a count, as integer_text writes them.
+void append_count(std::string& text, std::size_t count)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, count);
+    text.append(buffer, result.ptr);
+}
+
 // The shortest digits that read back to |number| (no trailing zeros), and the
-// decimal exponent of the first: 1234.5 gives "12345" and 3.
+// decimal exponent of the first: 1234.5 gives "12345" and 3. At most 17
+// digits; kept in place, since a list of a million reals makes one each.
 struct ShortestDigits {
-    std::string digits;
+    char digits[24];
+    std::size_t count = 0;
     int exponent = 0;
+
+    std::string_view view() const { return {digits, count}; }
 };
 
 ShortestDigits shortest_digits(double number)
@@ -71,19 +83,19 @@ ShortestDigits shortest_digits(double number)
     ShortestDigits shortest;
     for (char c : scientific.substr(0, e_at))
         if (c != '.')
-            shortest.digits += c;
+            shortest.digits[shortest.count++] = c;
     std::string_view exponent_text = scientific.substr(e_at + 1);
     if (exponent_text.front() == '+')
         exponent_text.remove_prefix(1);
     std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(),
                     shortest.exponent);
-    while (shortest.digits.size() > 1 && shortest.digits.back() == '0')
-        shortest.digits.pop_back();
+    while (shortest.count > 1 && shortest.digits[shortest.count - 1] == '0')
+        --shortest.count;
     return shortest;
 }
 
 // Positional form, for exponents -4 to 15: "0.00012", "123.45", "1200.0".
-void append_positional(std::string& text, const std::string& digits, int exponent)
+void append_positional(std::string& text, std::string_view digits, int exponent)
 {
     const auto n = static_cast<int>(digits.size());
     if (exponent < 0) {
@@ -103,7 +115,7 @@ void append_positional(std::string& text, const std::string& digits, int exponen
 }
 
 // Scientific form with at least two exponent digits: "1.5e+16", "1e-05".
-void append_scientific(std::string& text, const std::string& digits, int exponent)
+void append_scientific(std::string& text, std::string_view digits, int exponent)
 {
     text += digits[0];
     if (digits.size() > 1) {
@@ -114,19 +126,25 @@ void append_scientific(std::string& text, const std::string& digits, int exponen
     int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10)
         text += '0';
-    text += std::to_string(magnitude);
+    append_count(text, static_cast<std::size_t>(magnitude));
 }
 
 } // namespace
 
-std::string real_text(double number)
+void append_real_text(std::string& text, double number)
 {
-    if (std::isnan(number))
-        return "nan";
-    if (std::isinf(number))
-        return number > 0 ? "inf" : "-inf";
-    if (number == 0.0)
-        return std::signbit(number) ? "-0.0" : "0.0";
+    if (std::isnan(number)) {
+        text += "nan";
+        return;
+    }
+    if (std::isinf(number)) {
+        text += number > 0 ? "inf" : "-inf";
+        return;
+    }
+    if (number == 0.0) {
+        text += std::signbit(number) ? "-0.0" : "0.0";
+        return;
+    }
 
     const ShortestDigits shortest = shortest_digits(number);
 
@@ -135,11 +153,45 @@ std::string real_text(double number)
     // from 1e16 on neighbouring doubles lie 2 or more apart, and a long run of
     // fixed digits would suggest a precision of units that is not there. The
     // whole doubles up to 2^53 = 9007199254740992, all exact, are written in full.
-    std::string text = number < 0 ? "-" : "";
+    if (number < 0)
+        text += '-';
     if (shortest.exponent >= -4 && shortest.exponent <= 15)
-        append_positional(text, shortest.digits, shortest.exponent);
+        append_positional(text, shortest.view(), shortest.exponent);
     else
-        append_scientific(text, shortest.digits, shortest.exponent);
+        append_scientific(text, shortest.view(), shortest.exponent);
+}
+
+std::string real_text(double number)
+{
+    std::string text;
+    append_real_text(text, number);
+    return text;
+}
+
+std::string real_list_text(std::span<const double> numbers)
+{
+    std::string text = "[";
+    // Most reals of a typed list take a few digits; the string grows beyond.
+    text.reserve(numbers.size() * 10 + 2);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        append_real_text(text, numbers[i]);
+    }
+    text += ']';
+    return text;
+}
+
+std::string counting_list_text(std::size_t count)
+{
+    std::string text = "[";
+    text.reserve(count * 9 + 2);
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += ", ";
+        append_count(text, i);
+    }
+    text += ']';
     return text;
 }
 
@@ -175,7 +227,10 @@ void write_console_line(const std::vector<Value>& items, std::string_view end)
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
             line += ' ';
-        line += value_text(items[i]);
+        if (items[i].kind() == Value::Kind::text)
+            line += items[i].text(); // as it stands, without a copy of a long text
+        else
+            line += value_text(items[i]);
     }
     line += end;
 

@@ -3,6 +3,8 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +51,15 @@ private:
 std::string integer_text(const Integer& number);
 std::string real_text(double number);
 std::string value_text(const Value& value);
+
+// The text form of a real appended to `out`, as real_text gives it.
+void append_real_text(std::string& out, double number);
+
+// The text forms of a list of reals and of the list of the integers 1 to
+// `count`, byte for byte what value_text gives for those lists, made without
+// a Value or a string per item: a plot of a million numbers writes both.
+std::string real_list_text(std::span<const double> numbers);
+std::string counting_list_text(std::size_t count);
 
 // Writes the text forms of the items joined by one space, then `end`, to
 // standard output: at once while the reader keeps up, and never making the

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "calculator.h"
+#include "longlineedit.h"
 #include "support.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -29,5 +29,5 @@ struct Calculator {
         for (const QString& text : keys)
             QTest::mouseClick(key(text), Qt::LeftButton);
     }
-    QLineEdit* display() { return window.findChild<QLineEdit*>(); }
+    LongLineEdit* display() { return window.findChild<LongLineEdit*>(); }
 };

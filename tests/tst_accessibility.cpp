@@ -5,6 +5,7 @@
 // pressing a launcher button, and a focus mark that can be seen.
 
 #include "accessibility.h"
+#include "longlineedit.h"
 #include "lottery_support.h"
 #include "mainwindow.h"
 #include "support.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -300,7 +302,7 @@ void TestAccessibility::controls_data()
         row("launcher", text, QString("text:") + text, QAccessible::Button, text);
 
     row("calculator", "window", "window", QAccessible::Window, "Zolvane Calculator");
-    row("calculator", "display", "class:QLineEdit:0", QAccessible::EditableText, "Expression",
+    row("calculator", "display", "class:LongLineEdit:0", QAccessible::EditableText, "Expression",
         "Type an expression or build it with the keys; the equals key replaces it with its value");
     const std::pair<const char*, const char*> keys[] = {
         {" 7 ", "7"},
@@ -875,6 +877,21 @@ void TestAccessibility::tab_order_data()
                                                      "Erase",        "Clear",     "Save As"};
 }
 
+namespace {
+
+// The text of a one-line field the user types in (not a combo box's own).
+std::optional<QString> line_text(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field);
+        line && !qobject_cast<QComboBox*>(field->parent()))
+        return line->text();
+    if (auto* line = qobject_cast<LongLineEdit*>(field))
+        return line->text();
+    return std::nullopt;
+}
+
+} // namespace
+
 // Tab goes round every window in reading order and Shift+Tab goes back the
 // same way; neither changes any text, the comment's included.
 void TestAccessibility::tab_order()
@@ -889,9 +906,9 @@ void TestAccessibility::tab_order()
     // Something in every text field, typed by the user.
     QStringList texts;
     for (QWidget* field : shown->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field->parent())) {
+        if (const std::optional<QString> text = line_text(field)) {
             QTest::keyClicks(field, "note");
-            texts << qobject_cast<QLineEdit*>(field)->text();
+            texts << *line_text(field);
         } else if (auto* box = qobject_cast<QPlainTextEdit*>(field)) {
             QTest::keyClicks(box, "note");
             texts << box->toPlainText();
@@ -919,9 +936,8 @@ void TestAccessibility::tab_order()
 
     QStringList after;
     for (QWidget* field : shown->findChildren<QWidget*>()) {
-        if (auto* line = qobject_cast<QLineEdit*>(field);
-            line && !qobject_cast<QComboBox*>(field->parent()))
-            after << line->text();
+        if (const std::optional<QString> text = line_text(field))
+            after << *text;
         else if (auto* box = qobject_cast<QPlainTextEdit*>(field))
             after << box->toPlainText();
     }

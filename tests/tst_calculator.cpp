@@ -2,7 +2,6 @@
 #include "calculator_fixture.h"
 
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <QtTest>
@@ -93,7 +92,7 @@ void TestCalculator::display_spans_the_top_row()
 {
     const auto calc = shown<Calculator>();
     QVERIFY(calc);
-    QLineEdit* display = calc->display();
+    LongLineEdit* display = calc->display();
     QCOMPARE(display->font().family(), QString("Arial"));
     QCOMPARE(display->font().pointSize(), 12);
     QVERIFY(display->font().bold());

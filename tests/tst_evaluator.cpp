@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>

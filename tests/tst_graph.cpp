@@ -3,6 +3,8 @@
 // its buttons, answering the message boxes and filling in the save dialog.
 
 #include "graph.h"
+#include "numberlist.h"
+#include "pixelbars.h"
 #include "support.h"
 
 #include <QApplication>
@@ -10,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -27,6 +31,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include <unistd.h>
 
@@ -225,6 +230,46 @@ QString repeated(const QString& piece, int count)
     return pieces.join(',');
 }
 
+// A list of `count` heights of one kind, the same for every run.
+QString height_list(const QString& kind, int count)
+{
+    std::mt19937 generator(static_cast<unsigned>(count));
+    std::uniform_real_distribution<double> any(-1000, 1000);
+    std::uniform_int_distribution<int> percent(0, 99);
+    QStringList pieces;
+    pieces.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        double value = 0;
+        if (kind == "all signs")
+            value = any(generator);
+        else if (kind == "negative")
+            value = -std::fabs(any(generator)) - 1;
+        else if (kind == "equal")
+            value = 2.5;
+        else if (kind == "zeros")
+            value = 0;
+        else if (kind == "spikes") // small heights, now and then a tall one of either sign
+            value = percent(generator) == 0 ? any(generator) * 1e6 : any(generator) / 1e3;
+        else if (kind == "tiny and huge")
+            value = i == count / 2 ? 1e250 : any(generator) * 1e-300;
+        pieces.append(QString::number(value, 'g', 17));
+    }
+    return pieces.join(',');
+}
+
+// The image that the saved file at `path` shows; for a PDF, its page drawn at
+// the page's own resolution of 100 dpi.
+QImage saved_image(const QString& path)
+{
+    if (!path.endsWith(".pdf"))
+        return QImage(path);
+    QProcess render;
+    render.start("pdftoppm", {"-r", "100", "-png", "-singlefile", path, path});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        qWarning("pdftoppm failed: %s", render.readAllStandardError().constData());
+    return QImage(path + ".png");
+}
+
 } // namespace
 
 class TestGraph : public QObject {
@@ -251,6 +296,8 @@ private slots:
     void save_data();
     void save();
     void save_cancelled();
+    void narrow_bars_data();
+    void narrow_bars();
     void launcher_opens_modal_plotter();
 };
 
@@ -815,6 +862,97 @@ void TestGraph::save_cancelled()
     QCOMPARE(driver.boxes.size(), 0);
     QCOMPARE(errors, QByteArray());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestGraph::narrow_bars_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("one bar: wide, one rectangle") << "all signs" << 1;
+    QTest::newRow("700 of all signs, about a pixel each") << "all signs" << 700;
+    QTest::newRow("100000 of all signs") << "all signs" << 100'000;
+    QTest::newRow("20000 below 0") << "negative" << 20'000;
+    QTest::newRow("5000 equal") << "equal" << 5000;
+    QTest::newRow("10000 zeros: lines at 0") << "zeros" << 10'000;
+    QTest::newRow("50000 with spikes") << "spikes" << 50'000;
+    QTest::newRow("3000 tiny, one of 1e250") << "tiny and huge" << 3000;
+}
+
+// Bars narrower than a pixel are drawn one rectangle per pixel column; the
+// picture is the same as with every bar drawn, on screen and in every saved
+// format.
+void TestGraph::narrow_bars()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, count);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->window.resize(600, 800); // the chart at its full size
+    QTRY_COMPARE(plotter->tool.canvas_widget->size(), QSize(figure_width, figure_height));
+    QGuiApplication::clipboard()->setText(height_list(kind, count));
+    plotter->tool.data_values_entry->setFocus();
+    QTest::keySequence(plotter->tool.data_values_entry, QKeySequence::Paste);
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
+    auto* bars = qobject_cast<PixelBars*>(plotter->bars());
+    QVERIFY(bars);
+    QCOMPARE(bars->dataCount(), count);
+
+    auto save = [&](const QString& name) {
+        DialogDriver driver;
+        driver.fill_save_dialog = [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.path());
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(field);
+            QTest::keyClicks(field, name);
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+        capture_stdout([&] {
+            driver.run([&] { QTest::mouseClick(plotter->tool.save_button, Qt::LeftButton); });
+        });
+        QCOMPARE(driver.boxes.size(), 1);
+        QCOMPARE(driver.boxes[0].title, QString("Save Successful"));
+    };
+    const QStringList formats{"png", "jpg", "bmp", "pdf"};
+    auto pictures = [&](const QString& way) {
+        plotter->tool.canvas->replot(QCustomPlot::rpImmediateRefresh);
+        QList<QImage> shown{plotter->tool.canvas_widget->grab().toImage()};
+        for (const QString& format : formats) {
+            save(way + "." + format);
+            shown.append(saved_image(folder.filePath(way + "." + format)));
+        }
+        return shown;
+    };
+    const QList<QImage> columns = pictures("columns");
+    bars->set_every_bar(true);
+    const QList<QImage> every_bar = pictures("every-bar");
+
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString where = i == 0 ? QString("on screen") : formats[i - 1];
+        QVERIFY2(!columns[i].isNull(), qPrintable(where));
+        QCOMPARE(columns[i].size(), every_bar[i].size());
+        const QImage a = columns[i].convertToFormat(QImage::Format_RGB32);
+        const QImage b = every_bar[i].convertToFormat(QImage::Format_RGB32);
+        if (a != b) {
+            a.save(QDir::temp().filePath("tst_graph-columns.png"));
+            b.save(QDir::temp().filePath("tst_graph-every-bar.png"));
+            QFAIL(qPrintable(where + ": the columns differ from every bar drawn (images in " +
+                             QDir::tempPath() + ")"));
+        }
+    }
+    // The bars are there: blue halfway up the tallest bar, on screen.
+    const QList<double> heights = plotter->heights();
+    const auto tallest = std::max_element(heights.begin(), heights.end(), [](double a, double b) {
+        return std::fabs(a) < std::fabs(b);
+    });
+    const double key = double(tallest - heights.begin()) + 1;
+    const double ratio = columns[0].devicePixelRatio();
+    const QPoint middle(
+        int(std::floor(ratio * plotter->tool.canvas->xAxis->coordToPixel(key))),
+        int(std::floor(ratio * plotter->tool.canvas->yAxis->coordToPixel(*tallest / 2))));
+    QCOMPARE(QColor(columns[0].pixel(middle)), QColor("blue"));
 }
 
 void TestGraph::launcher_opens_modal_plotter()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator.h"
 #include "handlers.h"
+#include "longlineedit.h"
 #include "mainwindow.h"
 #include "support.h"
 #include "toolwindow.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -123,7 +123,7 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
     QVERIFY(launcher);
     QPointer<QWidget> first = open_modal_through(launcher->main_window.calculator_button);
     QVERIFY(first);
-    first->findChild<QLineEdit*>()->setText("7+5");
+    first->findChild<LongLineEdit*>()->setText("7+5");
 
     press_close_button(first);
     QTRY_VERIFY(first.isNull());
@@ -132,7 +132,7 @@ void TestMainWindow::closing_a_modal_tool_gives_a_fresh_one_next_time()
 
     QWidget* second = open_modal_through(launcher->main_window.calculator_button);
     QVERIFY(second);
-    QCOMPARE(second->findChild<QLineEdit*>()->text(), QString());
+    QCOMPARE(second->findChild<LongLineEdit*>()->text(), QString());
     second->close();
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
 }
