@@ -15,37 +15,42 @@
 
 namespace {
 
-// Where the pieces of `text` begin and end, in order: 0, each boundary that
-// starts or ends an item of `type` (each boundary, for characters), and the
-// length; a piece longer than `spoken_length` is cut into pieces of that
-// length (a surrogate pair stays whole), so that a number of thousands of
-// digits is read a few dozen digits at a time.
-std::vector<int> piece_bounds(const QString& text, QTextBoundaryFinder::BoundaryType type)
+// Where the pieces of the stretch [from, to) of `text` begin and end, in
+// order: `from`, each boundary that starts or ends an item of `type` (each
+// boundary, for characters), and `to`. A piece longer than `spoken_length`
+// is cut where the offset is a multiple of that length (a surrogate pair
+// stays whole), so that a number of thousands of digits is read a few dozen
+// digits at a time, and the cuts do not depend on where the stretch begins.
+std::vector<int> piece_bounds(const QString& text, int from, int to,
+                              QTextBoundaryFinder::BoundaryType type)
 {
-    std::vector<int> bounds{0};
+    std::vector<int> bounds{from};
     auto add = [&](int bound) {
-        for (int cut = bounds.back() + spoken_length; cut < bound; cut += spoken_length) {
-            if (text.at(cut).isLowSurrogate())
-                --cut;
-            bounds.push_back(cut);
+        if (bound - bounds.back() > spoken_length) {
+            for (int cut = (bounds.back() / spoken_length + 1) * spoken_length; cut < bound;
+                 cut += spoken_length) {
+                const int whole = text.at(cut).isLowSurrogate() ? cut - 1 : cut;
+                if (whole > bounds.back())
+                    bounds.push_back(whole);
+            }
         }
         bounds.push_back(bound);
     };
     if (type == QTextBoundaryFinder::Line) { // one line: the whole text
-        if (!text.isEmpty())
-            add(int(text.size()));
+        if (to > from)
+            add(to);
         return bounds;
     }
-    QTextBoundaryFinder finder(type, text);
+    QTextBoundaryFinder finder(type, text.constData() + from, to - from);
     for (auto position = finder.toNextBoundary(); position > 0;
          position = finder.toNextBoundary()) {
         if (type == QTextBoundaryFinder::Grapheme ||
             (finder.boundaryReasons() &
              (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)))
-            add(int(position));
+            add(from + int(position));
     }
-    if (bounds.back() != text.size())
-        add(int(text.size()));
+    if (bounds.back() != to)
+        add(to);
     return bounds;
 }
 
@@ -329,21 +334,27 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
     *start = *end = -1;
     if (offset < 0 || offset > length)
         return {};
-    std::vector<int> bounds;
+    // Only the text near the offset is looked at, however long the text is:
+    // no piece is longer than spoken_length, so the few pieces around the
+    // offset lie well inside this stretch, clear of its cut ends.
+    constexpr int reach = 8 * spoken_length;
+    const int from = std::max(0, offset - reach);
+    const int to = std::min(length, offset + reach);
+    QTextBoundaryFinder::BoundaryType type = QTextBoundaryFinder::Line;
     switch (boundary) {
     case QAccessible::CharBoundary:
-        bounds = piece_bounds(text, QTextBoundaryFinder::Grapheme);
+        type = QTextBoundaryFinder::Grapheme;
         break;
     case QAccessible::WordBoundary:
-        bounds = piece_bounds(text, QTextBoundaryFinder::Word);
+        type = QTextBoundaryFinder::Word;
         break;
     case QAccessible::SentenceBoundary:
-        bounds = piece_bounds(text, QTextBoundaryFinder::Sentence);
+        type = QTextBoundaryFinder::Sentence;
         break;
-    default: // a line, a paragraph, the whole text
-        bounds = piece_bounds(text, QTextBoundaryFinder::Line);
+    default: // a line, a paragraph, the whole text: one line
         break;
     }
+    const std::vector<int> bounds = piece_bounds(text, from, to, type);
     const int pieces = int(bounds.size()) - 1;
     // The piece that holds the offset; at the end of the text, none (the
     // index after the last).
@@ -356,10 +367,8 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
         index = holding + 1;
     else if (holding == pieces && boundary != QAccessible::CharBoundary)
         index = pieces - 1; // the word at the end is the last one
-    if (index < 0 || index >= pieces) {
-        *start = *end = offset;
-        return {};
-    }
+    if (index < 0 || index >= pieces)
+        return {}; // nothing there: both bounds -1, as in the toolkit's own reading
     *start = bounds[index];
     *end = bounds[index + 1];
     return text.mid(*start, *end - *start);

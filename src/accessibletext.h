@@ -19,8 +19,10 @@ class QObject;
 // The piece of `text` that `boundary` delimits at, before or after `offset`,
 // and its bounds, as a text interface reports it. Words and sentences are
 // the toolkit's (QTextBoundaryFinder): a run of word characters, of blanks,
-// or a mark, is a piece. At the end of the text, the piece at the offset is
-// the last one; a line is the whole text.
+// or a mark, is a piece; a line is the whole text; a piece longer than
+// spoken_length comes in pieces of that length. At the end of the text, the
+// piece at the offset is the last one (not so for a character). Where there
+// is no piece, the text is empty and both bounds are -1.
 enum class Piece { before, at, after };
 QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryType boundary,
                    Piece which, int* start, int* end);

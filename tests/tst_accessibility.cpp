@@ -632,7 +632,7 @@ void TestAccessibility::text_field_pieces_data()
         QTest::newRow(name) << int(boundary) << which << offset << piece << start << end;
     };
     row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
-    row("character at the end", QAccessible::CharBoundary, "at", 11, "", 11, 11);
+    row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
     row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
     row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
     row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
@@ -640,11 +640,11 @@ void TestAccessibility::text_field_pieces_data()
     row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
     row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
     row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
-    row("word after the end", QAccessible::WordBoundary, "after", 11, "", 11, 11);
+    row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
     row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
     row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
     row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
-    row("line after the start", QAccessible::LineBoundary, "after", 0, "", 0, 0);
+    row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
 }
 
 // A number of many digits is one word and one line; a screen reader gets it

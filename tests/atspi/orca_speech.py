@@ -139,7 +139,7 @@ class Orca:
         except OSError:
             return f"(no {path})"
 
-    UTTERANCE = re.compile(r"^\S+ - SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\{.*\})?\s*$")
+    UTTERANCE = re.compile(r"^\S+ - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\{.*\})?\s*$")
 
     def utterances(self, start):
         """Everything Orca has said, from utterance number `start` on."""
@@ -260,7 +260,11 @@ class Journeys(unittest.TestCase):
             ("a huge power", ["Tab", "type:2**100000", "shift+Tab", "space"],
              [rf"notification Result: {huge}\."]),
             ("the display with the huge number", ["Tab"],
-             [r"Expression text\.", rf".*{huge}.*"]),
+             [r"Expression text\.", r"25155304734389883109376 selected\.", rf"{huge}; Type .*"]),
+            # Read on from the start, by character and by word (40 digits).
+            ("to the start", ["Home"], [r"Text unselected\.", r"9"]),
+            ("the next character", ["Right", "Right", "Right"], [r"0"]),
+            ("to the next word", ["ctrl+Right"], [r"25155304734389883109376"]),
             ("press 7 after it", ["Tab", "space"],
              [r"7 push button\.", r"notification a number of 30104 digits, beginning "
               r"99900209301438450794\."]),
