@@ -167,6 +167,18 @@ QStringList spoken()
     return texts;
 }
 
+// What a screen reader reads of a text: the piece that `boundary` delimits
+// "before", "at" or "after" the offset.
+QString read_piece(QAccessibleTextInterface* text, const QString& which, int offset,
+                   QAccessible::TextBoundaryType boundary, int* start, int* end)
+{
+    if (which == "before")
+        return text->textBeforeOffset(offset, boundary, start, end);
+    if (which == "at")
+        return text->textAtOffset(offset, boundary, start, end);
+    return text->textAfterOffset(offset, boundary, start, end);
+}
+
 // ---------------------------------------------------------------------------
 // The keyboard.
 
@@ -693,10 +705,7 @@ void TestAccessibility::long_text_pieces()
     int got_start = -2;
     int got_end = -2;
     const auto type = QAccessible::TextBoundaryType(boundary);
-    const QString got = which == "before"
-                            ? text->textBeforeOffset(offset, type, &got_start, &got_end)
-                        : which == "at" ? text->textAtOffset(offset, type, &got_start, &got_end)
-                                        : text->textAfterOffset(offset, type, &got_start, &got_end);
+    const QString got = read_piece(text, which, offset, type, &got_start, &got_end);
     QCOMPARE(got_start, start);
     QCOMPARE(got_end, end);
     QCOMPARE(got, digits.mid(start, end - start));
@@ -724,10 +733,7 @@ void TestAccessibility::text_field_pieces()
     const auto type = QAccessible::TextBoundaryType(boundary);
     int got_start = -2;
     int got_end = -2;
-    const QString got = which == "before"
-                            ? text->textBeforeOffset(offset, type, &got_start, &got_end)
-                        : which == "at" ? text->textAtOffset(offset, type, &got_start, &got_end)
-                                        : text->textAfterOffset(offset, type, &got_start, &got_end);
+    const QString got = read_piece(text, which, offset, type, &got_start, &got_end);
     QCOMPARE(got, piece);
     QCOMPARE(got_start, start);
     QCOMPARE(got_end, end);

@@ -158,26 +158,6 @@ class Orca:
         return self.utterances(self.position)
 
 
-class Program:
-    """The real program with Qt's AT-SPI bridge on, and what it writes."""
-
-    def __init__(self):
-        self.output = tempfile.NamedTemporaryFile(prefix="kestrune-out-", delete=False)
-        environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([PROGRAM], env=environment, stdout=self.output,
-                                        stderr=subprocess.DEVNULL)
-
-    def written(self):
-        with open(self.output.name, encoding="utf-8") as f:
-            return f.read()
-
-    def close(self):
-        stop(self.process)
-        self.output.close()
-        os.unlink(self.output.name)
-
-
 def keys(*names):
     """Presses keys in the window that has the focus, as a user does."""
     for name in names:
@@ -197,7 +177,7 @@ class Journeys(unittest.TestCase):
 
     def setUp(self):
         ORCA.mark()
-        self.program = Program()
+        self.program = screen_reader.Launched()
         self.addCleanup(self.program.close)
         self.step(f"start the program ({self.id().rsplit('.', 1)[-1]})", [],
                   [r"Kestrune 2 Apps by Zolvane frame\.", r"Fill a form push button\."])
@@ -363,7 +343,7 @@ def main():
     global PROGRAM, ORCA
     if len(sys.argv) < 2 or not os.access(sys.argv[1], os.X_OK):
         sys.exit("usage: orca_speech.py PROGRAM")
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = screen_reader.PROGRAM = os.path.abspath(sys.argv.pop(1))
     ORCA = Orca()
     result = None
     try:

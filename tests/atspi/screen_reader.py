@@ -187,8 +187,9 @@ def tree_text(accessible, depth=0):
     return "\n".join(lines)
 
 
-class Program:
-    """The real program with the AT-SPI bridge on, and what it writes."""
+class Launched:
+    """The real program with Qt's AT-SPI bridge forced on, and what it
+    writes on standard output."""
 
     def __init__(self):
         self.output = tempfile.NamedTemporaryFile(prefix="kestrune-out-", delete=False)
@@ -196,6 +197,22 @@ class Program:
                            QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([PROGRAM], env=environment, stdout=self.output,
                                         stderr=subprocess.DEVNULL)
+
+    def written(self):
+        with open(self.output.name, encoding="utf-8") as f:
+            return f.read()
+
+    def close(self):
+        stop(self.process)
+        self.output.close()
+        os.unlink(self.output.name)
+
+
+class Program(Launched):
+    """The program, found on the AT-SPI bus with its launcher's frame."""
+
+    def __init__(self):
+        super().__init__()
         self.app = pump_until(self.find_app, 30, "the program on the AT-SPI bus")
         self.launcher = pump_until(lambda: self.frame(LAUNCHER), 30,
                                    "the launcher's frame on the AT-SPI bus")
@@ -217,15 +234,6 @@ class Program:
             if window.name == title:
                 return window
         return None
-
-    def written(self):
-        with open(self.output.name, encoding="utf-8") as f:
-            return f.read()
-
-    def close(self):
-        stop(self.process)
-        self.output.close()
-        os.unlink(self.output.name)
 
 
 def find(root, name, role):
