@@ -278,7 +278,6 @@ class Journeys(unittest.TestCase):
         self.assertIn("Country:  New Zealand\n", self.program.written())
 
     def test_lottery(self):
-        said = None
         self.journey([
             ("open the lottery", ["Tab", "Tab", "space"],
              [r"Zolvane Lottery Number Picker frame\.", r"1 push button\."]),
@@ -290,26 +289,45 @@ class Journeys(unittest.TestCase):
             lambda: re.search(r"^Picks = \[(.*)\]$", self.program.written(), re.M), 10,
             "the Picks line on standard output")
         self.assertEqual(spoken, f"notification Drawn: {picks.group(1)}.")
+        # The marks that only a colour shows are heard on the keys.
+        first = min(int(n) for n in picks.group(1).split(", "))
         self.journey([
-            ("Clear", ["Tab"], [r"Clear the board push button\."]),
+            ("the first drawn key", ["Tab"] * (first + 1), [rf"{first} push button\.", r"drawn\."]),
+            ("Clear", ["shift+Tab"] * first, [r"Clear the board push button\."]),
             ("clear the board", ["space"], [r"notification The board is empty\."]),
+            ("the key, no longer drawn", ["Tab"] * first, [rf"{first} push button\."]),
         ])
+        self.assertNotIn("drawn.", ORCA.heard())
 
     def test_plotter(self):
+        folder = tempfile.mkdtemp(prefix="kestrune-plot-")
+        path = os.path.join(folder, "chart.png")
         self.journey([
             ("open the plotter", ["Tab", "Tab", "Tab", "space"],
              [r"Zolvane Data Plotter frame\.", r"Data Values \(comma-separated\): text\."]),
-            ("numbers, then Plot Graph", ["type:3 , 4.5,-2", "Tab"], [r"Plot Graph push button\."]),
+            ("a bad list, then Plot Graph", ["type:1,x", "Tab"], [r"Plot Graph push button\."]),
+            ("plot it", ["space"],
+             [r"alert Error\.", r"Invalid data values\. Please enter numerical values .*",
+              r"OK push button\."]),
+            ("close the message", ["Return"], [r"Plot Graph push button\."]),
+            ("numbers", ["shift+Tab", "type:3 , 4.5,-2", "Tab"], [r"Plot Graph push button\."]),
             ("plot", ["space"],
              [r"notification Bar graph: 3 bars, at categories 1 to 3, "
               r"heights from -2\.0 to 4\.5\."]),
             ("Save Graph", ["Tab"], [r"Save Graph push button\."]),
+            ("the save dialog", ["space"], [r".*[Ss]ave.*"]),
+            ("save", ["type:" + path, "Return"],
+             [r".*Save Successful.*", r"Graph saved successfully!", r"OK push button\."]),
+            ("close the message", ["Return"], [r"Save Graph push button\."]),
             ("Reset", ["Tab"], [r"Reset push button\."]),
             ("the chart", ["Tab"],
              [r"Bar graph chart\.", r"3 bars, at categories 1 to 3, heights from -2\.0 to 4\.5\."]),
             ("reset", ["shift+Tab", "space"],
              [r"Reset push button\.", r"notification Bar graph: Empty axes, no bars\."]),
         ])
+        self.assertTrue(os.path.getsize(path) > 0)
+        os.unlink(path)
+        os.rmdir(folder)
 
     def test_paint(self):
         folder = tempfile.mkdtemp(prefix="kestrune-paint-")
