@@ -11,12 +11,12 @@
 // display: run it through tests/with-display.
 
 #include "graph.h"
+#include "longlineedit.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -243,7 +243,7 @@ void keystroke_in_long_field(benchmark::State& state)
     const Accessibility accessibility(state);
     ShownPlotter plotter(static_cast<int>(state.range(0)));
     strtod_seconds(static_cast<int>(state.range(0)));
-    QLineEdit* entry = plotter.tool.data_values_entry;
+    LongLineEdit* entry = plotter.tool.data_values_entry;
     entry->setFocus();
     entry->end(false);
     Timed timed(state);

@@ -8,6 +8,7 @@
 #include "chartexport.h"
 #include "chartrange.h"
 #include "handlers.h"
+#include "longlineedit.h"
 #include "numberlist.h"
 #include "pixelbars.h"
 #include "savedialog.h"
@@ -16,7 +17,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -220,7 +220,7 @@ void CSVPlotterApp::create_widgets()
     data_values_label = new QLabel("Data Values (comma-separated):", root);
     stack(data_values_label, 10);
 
-    data_values_entry = new QLineEdit(root);
+    data_values_entry = new LongLineEdit(root);
     fit_text_field(data_values_entry, entry_characters);
     data_values_label->setBuddy(data_values_entry); // names the field for a screen reader
     stack(data_values_entry, 5);

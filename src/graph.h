@@ -4,7 +4,7 @@
 class QCPAxisRect;
 class QCustomPlot;
 class QLabel;
-class QLineEdit;
+class LongLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -27,7 +27,7 @@ public:
 
     QWidget* root;
     QLabel* data_values_label = nullptr;
-    QLineEdit* data_values_entry = nullptr;
+    LongLineEdit* data_values_entry = nullptr;
     QPushButton* plot_button = nullptr;
     QPushButton* save_button = nullptr;
     QPushButton* reset_button = nullptr;

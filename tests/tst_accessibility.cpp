@@ -373,7 +373,7 @@ void TestAccessibility::controls_data()
     row("form", "Submit", "object:submit", QAccessible::Button, "Submit");
 
     row("plotter", "window", "window", QAccessible::Window, "Zolvane Data Plotter");
-    row("plotter", "data field", "class:QLineEdit:0", QAccessible::EditableText,
+    row("plotter", "data field", "class:LongLineEdit:0", QAccessible::EditableText,
         "Data Values (comma-separated):", {}, "Data Values (comma-separated):");
     for (const char* text : {"Plot Graph", "Save Graph", "Reset"})
         row("plotter", text, QString("text:") + text, QAccessible::Button, text);

@@ -3,6 +3,7 @@
 // its buttons, answering the message boxes and filling in the save dialog.
 
 #include "graph.h"
+#include "longlineedit.h"
 #include "numberlist.h"
 #include "pixelbars.h"
 #include "support.h"
@@ -475,7 +476,7 @@ void TestGraph::pasted_line_breaks()
         const auto shown_plotter = shown<Plotter>();
         QVERIFY(shown_plotter);
         Plotter& plotter = *shown_plotter;
-        QLineEdit* field = plotter.tool.data_values_entry;
+        LongLineEdit* field = plotter.tool.data_values_entry;
         if (by_clipboard) {
             QGuiApplication::clipboard()->setText(pasted);
             field->setFocus();
@@ -985,7 +986,7 @@ void TestGraph::launcher_opens_modal_plotter()
     // Its close button destroys it with the tool; the next one starts fresh.
     for (int round = 0; round < 3; ++round) {
         QPointer<QWidget> closing(tool_window);
-        QLineEdit* entry = tool_window->findChild<QLineEdit*>();
+        LongLineEdit* entry = tool_window->findChild<LongLineEdit*>();
         QVERIFY(entry);
         QCOMPARE(entry->text(), QString());
         entry->setText("1,2");

@@ -4,6 +4,7 @@
 // that is full: what lands on disk, byte for byte, and what the user is told.
 
 #include "graph.h"
+#include "longlineedit.h"
 #include "paintapp.h"
 #include "save_support.h"
 

@@ -4,6 +4,7 @@
 // their resolution; the PDF page keeps the figure's size in inches.
 
 #include "graph.h"
+#include "longlineedit.h"
 #include "save_support.h"
 
 #include <QApplication>
