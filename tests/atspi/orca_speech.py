@@ -108,17 +108,31 @@ class Orca:
                     "if debug.debugFile:\n"
                     "    debug.debugFile.reconfigure(line_buffering=True)\n")
         self.orca_output = os.path.join(self.dir, "orca.out")
-        with open(self.orca_output, "w") as output:
-            self.orca = subprocess.Popen(["orca", "--debug-file=" + self.log],
-                                         stdout=output, stderr=subprocess.STDOUT)
+        # Orca runs once per user, whatever the session: another test run's
+        # Orca must end first (waited for, not replaced).
+        deadline = time.monotonic() + 300
+        while True:
+            wait_until(lambda: not self.other_orcas(), max(1, deadline - time.monotonic()),
+                       "another Orca of this user to end (Orca runs once per user)")
+            with open(self.orca_output, "w") as output:
+                self.orca = subprocess.Popen(["orca", "--debug-file=" + self.log],
+                                             stdout=output, stderr=subprocess.STDOUT)
 
-        def speaks():
-            if self.orca.poll() is not None:
-                raise AssertionError(f"Orca exited with {self.orca.returncode}:\n" +
-                                     self.tail(self.orca_output))
-            return "Screen reader on." in self.utterances(0)
-        wait_until(speaks, 60, "Orca to say \"Screen reader on.\"")
+            def speaks():
+                return self.orca.poll() is not None or "Screen reader on." in self.utterances(0)
+            wait_until(speaks, 60, "Orca to say \"Screen reader on.\"")
+            if self.orca.poll() is None:
+                break
+            said = self.tail(self.orca_output)
+            if "Another screen reader" not in said or time.monotonic() > deadline:
+                raise AssertionError(f"Orca exited with {self.orca.returncode}:\n" + said)
         self.position = len(self.utterances(0))
+
+    @staticmethod
+    def other_orcas():
+        found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                               capture_output=True, text=True)
+        return found.stdout.split()
 
     def start(self):
         self.private_environment()
