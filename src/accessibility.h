@@ -10,8 +10,11 @@ class QObject;
 
 // Installs, once, the program's accessibility factory: the launcher and the
 // tool windows report the role of a frame (a plain top-level QWidget would
-// report a filler), a ControlGroup a grouping, and the chart a chart; and a
-// style whose focus mark on buttons, radio and check buttons can be seen. It
+// report a filler), a ControlGroup a grouping, the chart a chart, a widget
+// given a role by set_accessible_role that role, a window's announcer a
+// notification, and the text fields and choice boxes the program's own
+// interfaces (accessibletext.h); and a style whose focus mark on buttons,
+// radio and check buttons can be seen. It
 // must run after the application object exists, before any widget is made:
 // a factory installed earlier is never asked, since the toolkit's own
 // factory answers first.
