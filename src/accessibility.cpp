@@ -1,25 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
 
+#include "accessibletext.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
-#include <QDialog>
 #include <QEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
+#include <QRegularExpression>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
+
+// The object through which a window's announcements reach a screen reader:
+// a notification, as a screen reader knows it, that the window holds for
+// them. It covers nothing (no size), takes neither the focus nor the mouse,
+// and paints nothing; each announcement gives it the text as its name and
+// shows it anew, and a screen reader speaks a notification as it becomes
+// showing, wherever the focus is.
+constexpr const char* announcer_name = "kestrune_announcer";
+
+// Where set_accessible_role keeps a widget's role.
+constexpr const char* role_property = "kestrune_accessible_role";
+
+QWidget* announcer_of(QWidget* window)
+{
+    auto* announcer = window->findChild<QWidget*>(announcer_name, Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(announcer_name);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setGeometry(0, 0, 0, 0);
+        announcer->hide();
+    }
+    return announcer;
+}
 
 QAccessibleInterface* program_accessible(const QString& class_name, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (widget->objectName() == QLatin1String(announcer_name))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (const QVariant role = widget->property(role_property); role.isValid())
+        return new QAccessibleWidget(widget, role.value<QAccessible::Role>());
+    if (QAccessibleInterface* text = text_accessible(class_name, object))
+        return text;
     // The launcher and the tool windows are plain QWidgets; dialogs, menus
     // and pop-ups keep the toolkit's own roles.
     if (class_name == QLatin1String("QWidget") && widget->isWindow() &&
@@ -31,6 +65,9 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Chart);
     return nullptr;
 }
+
+// The width of the focus ring, in pixels.
+constexpr int focus_ring_width = 2;
 
 // The toolkit's style, with a focus mark that can be seen: where the style
 // would draw its faint focus rectangle (on a button, a radio or check
@@ -74,60 +111,43 @@ public:
         focus.rect = subElementRect(SE_PushButtonFocusRect, option, widget);
         drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
     }
-
-private:
-    static constexpr int focus_ring_width = 2;
 };
 
-// Holds a widget's own description while an announcement borrows it, and
-// gives it back once the focus is elsewhere.
-class Announcement : public QObject {
+// Draws the focus ring over a widget that paints itself whole, after it has
+// painted, while it has the focus: the same ring as the style's, in the
+// widget's text colour.
+class FocusRing : public QObject {
 public:
-    static constexpr const char* object_name = "kestrune_announcement";
+    explicit FocusRing(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
 
-    explicit Announcement(QWidget* target)
-        : QObject(target), target(target), own(target->accessibleDescription())
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        setObjectName(object_name);
-        // Given back after the focus event of the next widget has gone out,
-        // so that a screen reader no longer counts the change as the focused
-        // object's and stays silent about it.
-        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now != this->target)
-                QMetaObject::invokeMethod(
-                    this, [this] { give_back(); }, Qt::QueuedConnection);
-        });
-    }
-
-    static Announcement* of(const QWidget* widget)
-    {
-        return widget->findChild<Announcement*>(object_name, Qt::FindDirectChildrenOnly);
-    }
-
-    void say(const QString& text)
-    {
-        if (target->accessibleDescription() == text) {
-            // Unchanged, so setAccessibleDescription would stay silent.
-            QAccessibleEvent event(target, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        } else {
-            target->setAccessibleDescription(text);
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            widget->update();
+            return false;
+        case QEvent::Paint:
+            break;
+        default:
+            return false;
         }
+        if (painting || !widget->hasFocus())
+            return false;
+        painting = true; // lets the widget's own painting through this filter
+        QCoreApplication::sendEvent(widget, event);
+        painting = false;
+        QPainter painter(widget);
+        painter.setPen(QPen(widget->palette().color(QPalette::WindowText), focus_ring_width,
+                            Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1));
+        return true;
     }
-
-    QPointer<QWidget> target;
-    QString own;
 
 private:
-    void give_back()
-    {
-        if (!target || parent() != target || QApplication::focusWidget() == target)
-            return; // already given back, or the focus came back meanwhile
-        QWidget* widget = target;
-        setParent(nullptr);
-        widget->setAccessibleDescription(own);
-        deleteLater();
-    }
+    bool painting = false;
 };
 
 } // namespace
@@ -144,30 +164,49 @@ void install_accessibility()
 
 void announce(QWidget* context, const QString& text)
 {
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = context->window()->focusWidget();
-    if (!target)
-        target = context;
-    Announcement* announcement = Announcement::of(target);
-    if (!announcement)
-        announcement = new Announcement(target);
-    announcement->say(text);
+    QWidget* announcer = announcer_of(context->window());
+    // Hidden first, so that it becomes showing again even when the last
+    // announcement is still up, and said again when the text is the same.
+    announcer->hide();
+    announcer->setAccessibleName(text);
+    announcer->show();
+}
+
+void set_accessible_role(QWidget* widget, QAccessible::Role role)
+{
+    widget->setProperty(role_property, QVariant::fromValue(role));
+}
+
+void reach_by_tab(QWidget* widget)
+{
+    widget->setFocusPolicy(Qt::TabFocus);
+    new FocusRing(widget);
+}
+
+QString spoken_text(const QString& text)
+{
+    constexpr int spoken_start = 20; // how much of a longer text is spoken
+    if (text.isEmpty())
+        return QStringLiteral("empty");
+    if (text.size() <= spoken_length)
+        return text;
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral("[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?")));
+    if (number.match(text).hasMatch()) {
+        const auto digits =
+            std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+        return QStringLiteral("a number of %1 digits, beginning %2")
+            .arg(digits)
+            .arg(text.left(spoken_start));
+    }
+    return QStringLiteral("a text of %1 characters, beginning %2")
+        .arg(text.size())
+        .arg(text.left(spoken_start));
 }
 
 void set_accessible_description(QWidget* widget, const QString& description)
 {
-    if (Announcement* announcement = Announcement::of(widget))
-        announcement->own = description;
-    else
-        widget->setAccessibleDescription(description);
-}
-
-QString own_accessible_description(const QWidget* widget)
-{
-    if (const Announcement* announcement = Announcement::of(widget))
-        return announcement->own;
-    return widget->accessibleDescription();
+    widget->setAccessibleDescription(description);
 }
 
 ControlGroup::ControlGroup(const QString& name, QWidget* parent) : QWidget(parent)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 #include <QWidget>
 
@@ -9,30 +10,50 @@ class QObject;
 
 // Installs, once, the program's accessibility factory: the launcher and the
 // tool windows report the role of a frame (a plain top-level QWidget would
-// report a filler), a ControlGroup a grouping, and the chart a chart; and a
-// style whose focus mark on buttons, radio and check buttons can be seen. It
+// report a filler), a ControlGroup a grouping, the chart a chart, a widget
+// given a role by set_accessible_role that role, a window's announcer a
+// notification, and the text fields and choice boxes the program's own
+// interfaces (accessibletext.h); and a style whose focus mark on buttons,
+// radio and check buttons can be seen. It
 // must run after the application object exists, before any widget is made:
 // a factory installed earlier is never asked, since the toolkit's own
 // factory answers first.
 void install_accessibility();
 
-// Makes `text` heard by a screen reader. Qt's AT-SPI bridge on Linux drops
-// alert events, and a screen reader ignores changes on objects without the
-// focus; what it does speak is a change of the focused object's description.
-// So the text becomes the description of the widget that has the keyboard
-// focus (in `context`'s window when the focus lies nowhere else, or
-// `context` itself when nothing has the focus), and that widget gets its own
-// description back once the focus moves on, when the change is no longer
-// spoken. Announcing the same text again is heard again.
+// Makes `text` heard by a screen reader, wherever the keyboard focus is in
+// `context`'s window, and changes nothing on the screen. Qt's AT-SPI bridge
+// on Linux drops alert events, and sends a change of a name or description
+// with the object in place of the text, which Orca cannot speak; what Orca
+// does speak is a notification that becomes showing. So the window holds an
+// accessible notification (no size, no focus) that each announcement names
+// with the text and shows anew; announcing the same text again is heard
+// again.
 void announce(QWidget* context, const QString& text);
 
-// Sets a widget's own accessible description; while an announcement borrows
-// that description, the new one is kept for when the announcement ends.
-void set_accessible_description(QWidget* widget, const QString& description);
+// Makes a widget report `role` to assistive technologies (a drawing area the
+// role of a canvas, where a plain widget would report a filler). Call it
+// first, before the widget's accessible name is set: setting a name creates
+// the widget's accessible interface, which then keeps its role.
+void set_accessible_role(QWidget* widget, QAccessible::Role role);
 
-// The widget's own accessible description, also while an announcement
-// borrows it.
-QString own_accessible_description(const QWidget* widget);
+// Lets Tab reach a widget that the user reads but does not operate, and that
+// paints itself whole (the chart): a screen reader then says its name and
+// description, and a focus ring, drawn over it, shows where the focus is.
+void reach_by_tab(QWidget* widget);
+
+// The longest text that a screen reader is given to say at once: a longer
+// one is told by its length and beginning, or read in pieces of this length.
+constexpr int spoken_length = 40;
+
+// A text as a screen reader is to say it: in full when short; otherwise how
+// long it is and its beginning ("a number of 30103 digits, beginning
+// 99900209301438450794"), since a screen reader would spend minutes reading
+// an integer of thousands of digits; "empty" when there is nothing.
+QString spoken_text(const QString& text);
+
+// Sets a widget's accessible description: what a screen reader says of it
+// after its name and role when the user comes to it.
+void set_accessible_description(QWidget* widget, const QString& description);
 
 // A container that gathers related controls under one accessible name (the
 // form's "Gender" and "Language" choices) and changes nothing on the screen:

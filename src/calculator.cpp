@@ -25,8 +25,6 @@ namespace {
 
 constexpr int display_characters = 20;
 constexpr int display_padding = 50; // on each side
-constexpr int spoken_length = 40;   // longest result spoken in full
-constexpr int spoken_digits = 20;   // how much of a longer one is spoken
 
 // What a screen reader says for a key: its meaning, where the key's text
 // alone would be read as a letter, as punctuation or not at all.
@@ -50,20 +48,9 @@ QString key_name(const QString& text)
     return names.value(bare, bare);
 }
 
-// A result as it is spoken: in full when short; otherwise its beginning and
-// how many digits it has, since a screen reader would spend minutes reading
-// an integer of thousands of digits.
-QString spoken_result(const QString& shown)
-{
-    const QString result = shown.trimmed();
-    if (result.size() <= spoken_length)
-        return "Result: " + result;
-    const auto digits =
-        std::count_if(result.cbegin(), result.cend(), [](QChar c) { return c.isDigit(); });
-    return QStringLiteral("Result: a number of %1 digits, beginning %2")
-        .arg(digits)
-        .arg(result.left(spoken_digits));
-}
+// A result as it is spoken: in full when short, otherwise its length and
+// beginning.
+QString spoken_result(const QString& shown) { return "Result: " + spoken_text(shown.trimmed()); }
 
 } // namespace
 
@@ -100,6 +87,9 @@ void CalculatorGUI::create_widgets()
         QPushButton* key = add_grid_key(grid, text, row, column, background, Qt::AlignCenter);
         key->setAccessibleName(key_name(text));
         on_click(key, root, name, action);
+        if (text != " = ") // what a key does to the display is heard; " = " tells its result
+            QObject::connect(key, &QPushButton::clicked, root,
+                             [this] { announce(root, spoken_text(expression())); });
     };
 
     const QString list_keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0"};

@@ -263,6 +263,7 @@ void CSVPlotterApp::create_widgets()
         axis->setTickLabels(false);
     }
     canvas_widget->setAccessibleName("Bar graph");
+    reach_by_tab(canvas_widget);
     set_accessible_description(canvas_widget, chart_description({}));
     stack(canvas_widget, 10);
     layout->addSpacing(spacing_below_previous);

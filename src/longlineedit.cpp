@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "longlineedit.h"
 
+#include "accessibility.h"
+#include "accessibletext.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -817,6 +820,12 @@ void LongLineEdit::selection_changed_here()
     update();
     emit selectionChanged();
     updateMicroFocus();
+    // Coming to a field selects all its text. A screen reader reads a new
+    // selection out whole, besides telling the field when it takes the focus
+    // ("selected" included); so a text too long to be read out is left to
+    // the field's own presentation, which tells its length and beginning.
+    if (selecting_on_focus && content.size() > spoken_length)
+        return;
     QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
     event.setCursorPosition(cursor);
     QAccessible::updateAccessibility(&event);
@@ -1421,8 +1430,11 @@ void LongLineEdit::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
          reason == Qt::ShortcutFocusReason) &&
-        !hasSelectedText())
+        !hasSelectedText()) {
+        selecting_on_focus = true;
         selectAll();
+        selecting_on_focus = false;
+    }
     set_blinking(true);
     QStyleOptionFrame option;
     init_style_option(&option);
@@ -1516,98 +1528,6 @@ void LongLineEdit::changeEvent(QEvent* event)
 // ---------------------------------------------------------------------------
 // The accessible interface
 
-namespace {
-
-// A stretch of a field's text as a text of its own, so that the toolkit's
-// own reading of characters, words and sentences runs on it rather than on
-// the whole text.
-class TextPiece : public QAccessibleTextInterface {
-public:
-    explicit TextPiece(QString piece) : piece(std::move(piece)) {}
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return piece.mid(start, end - start); }
-    int characterCount() const override { return static_cast<int>(piece.size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* start, int* end) const override
-    {
-        *start = *end = 0;
-        return {};
-    }
-
-private:
-    QString piece;
-};
-
-enum class Reading { before, at, after };
-
-QString read_at(const TextPiece& piece, int at, QAccessible::TextBoundaryType type, Reading reading,
-                int* start, int* end)
-{
-    switch (reading) {
-    case Reading::before:
-        return piece.textBeforeOffset(at, type, start, end);
-    case Reading::at:
-        return piece.textAtOffset(at, type, start, end);
-    case Reading::after:
-        break;
-    }
-    return piece.textAfterOffset(at, type, start, end);
-}
-
-// Whether an answer found in the stretch [from, to) of a text of `size`
-// characters touches a cut edge of the stretch, and so may reach beyond it.
-bool cut_short(int from, int to, int size, int start, int end)
-{
-    if (from == 0 && to == size)
-        return false;
-    return (from > 0 && start <= 0) || (to < size && end >= to - from) || start < 0;
-}
-
-QString read_piece(const QString& text, int offset, QAccessible::TextBoundaryType type,
-                   Reading reading, int* start_offset, int* end_offset)
-{
-    const int size = static_cast<int>(text.size());
-    if (offset == -1)
-        offset = size;
-    if (offset >= size && size > 0) {
-        // Nothing stands at or after the end; before it, what stands at the
-        // last character. (The toolkit's own reading may not come back from
-        // the very end.)
-        if (reading != Reading::before) {
-            *start_offset = *end_offset = size;
-            return {};
-        }
-        reading = Reading::at;
-        offset = size - 1;
-    }
-    const bool local = type == QAccessible::CharBoundary || type == QAccessible::WordBoundary ||
-                       type == QAccessible::SentenceBoundary;
-    for (int reach = 512;; reach *= 4) {
-        const int from = local ? std::max(0, offset - reach) : 0;
-        const int to = local ? std::min(size, offset + reach) : size;
-        const TextPiece piece(text.mid(from, to - from));
-        int start = -1;
-        int end = -1;
-        QString found =
-            read_at(piece, std::clamp(offset, 0, size + 1) - from, type, reading, &start, &end);
-        if (!cut_short(from, to, size, start, end)) {
-            *start_offset = start < 0 ? start : start + from;
-            *end_offset = end < 0 ? end : end + from;
-            return found;
-        }
-    }
-}
-
-} // namespace
-
 LongLineEditAccessible::LongLineEditAccessible(QWidget* widget)
     : QAccessibleWidget(widget, QAccessible::EditableText)
 {
@@ -1630,6 +1550,10 @@ QString LongLineEditAccessible::text(QAccessible::Text t) const
         result = field()->text();
     if (result.isEmpty())
         result = QAccessibleWidget::text(t);
+    // A text too long to be read out is told by its length and beginning
+    // first, where a screen reader looks when the user comes to the field.
+    if (t == QAccessible::Description && field()->text().size() > spoken_length)
+        result = spoken_text(field()->text()) + (result.isEmpty() ? "" : "; " + result);
     return result;
 }
 
@@ -1723,7 +1647,7 @@ QString LongLineEditAccessible::textBeforeOffset(int offset,
                                                  QAccessible::TextBoundaryType boundary_type,
                                                  int* start_offset, int* end_offset) const
 {
-    return read_piece(field()->text(), offset, boundary_type, Reading::before, start_offset,
+    return text_piece(field()->text(), offset, boundary_type, Piece::before, start_offset,
                       end_offset);
 }
 
@@ -1731,7 +1655,7 @@ QString LongLineEditAccessible::textAfterOffset(int offset,
                                                 QAccessible::TextBoundaryType boundary_type,
                                                 int* start_offset, int* end_offset) const
 {
-    return read_piece(field()->text(), offset, boundary_type, Reading::after, start_offset,
+    return text_piece(field()->text(), offset, boundary_type, Piece::after, start_offset,
                       end_offset);
 }
 
@@ -1739,8 +1663,7 @@ QString LongLineEditAccessible::textAtOffset(int offset,
                                              QAccessible::TextBoundaryType boundary_type,
                                              int* start_offset, int* end_offset) const
 {
-    return read_piece(field()->text(), offset, boundary_type, Reading::at, start_offset,
-                      end_offset);
+    return text_piece(field()->text(), offset, boundary_type, Piece::at, start_offset, end_offset);
 }
 
 void LongLineEditAccessible::removeSelection(int selection_index)

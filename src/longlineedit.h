@@ -195,6 +195,7 @@ private:
     bool text_dirty = false;
     bool sel_dirty = false;
     bool edited = false;
+    bool selecting_on_focus = false; // the selection that Tab into the field makes
 
     std::vector<Command> history;
     int undo_state = 0;

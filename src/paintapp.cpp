@@ -127,6 +127,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
     canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
+    set_accessible_role(canvas, QAccessible::Canvas);
     canvas->setAccessibleName("Drawing area");
     canvas->setAccessibleDescription(
         "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
@@ -208,6 +209,7 @@ void PaintApp::create_action_buttons()
         return button;
     };
     color_button = add_button("Pick Color", left_group);
+    color_button->setAccessibleDescription(colour_description(pen_color));
     erase_button = add_button("Erase", left_group);
     clear_button = add_button("Clear", left_group);
     save_button = add_button("Save As", right_group);
@@ -322,7 +324,11 @@ void PaintApp::set_pen_width(int width)
     update_cursor();
 }
 
-void PaintApp::clear_canvas() { canvas->delete_all(); }
+void PaintApp::clear_canvas()
+{
+    canvas->delete_all();
+    announce(root, "The drawing area is clear");
+}
 
 void PaintApp::undo()
 {
@@ -362,14 +368,17 @@ void PaintApp::save_as()
             throw SaveError(file_path, "format", "its extension names no image format");
         save_image(file_path, image, format);
     });
-    if (saved)
+    if (saved) {
         write_console_line({"Drawing saved to: " + file_path.toStdString()});
+        announce(root, "Drawing saved to: " + file_path);
+    }
 }
 
 void PaintApp::update_color_swatch()
 {
     color_swatch_canvas->set_background(QColor(pen_color));
     set_accessible_description(color_swatch_canvas, colour_description(pen_color));
+    set_accessible_description(color_button, colour_description(pen_color));
     announce(root, colour_description(pen_color));
 }
 

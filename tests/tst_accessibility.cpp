@@ -142,39 +142,41 @@ QString spoken_name(QObject* object)
 }
 
 // ---------------------------------------------------------------------------
-// What a screen reader hears. Qt's AT-SPI bridge speaks what this records: a
-// change of description or name on the object that has the focus, with the
-// text it has at that moment.
+// What a screen reader hears of what the program announces. Orca speaks an
+// object of role notification when it becomes showing, wherever the focus
+// is, with the name it has at that moment; so does this record.
 
-struct Heard {
-    QPointer<QObject> object;
-    QString text;
-    bool focused;
-};
-std::vector<Heard> heard;
+std::vector<QString> heard;
 
 void listen(QAccessibleEvent* event)
 {
-    const QAccessible::Event type = event->type();
-    if (type != QAccessible::DescriptionChanged && type != QAccessible::NameChanged)
+    if (event->type() != QAccessible::ObjectShow)
         return;
     QAccessibleInterface* iface = event->accessibleInterface();
-    if (!iface)
-        return;
-    heard.push_back({event->object(),
-                     iface->text(type == QAccessible::NameChanged ? QAccessible::Name
-                                                                  : QAccessible::Description),
-                     iface->state().focused != 0});
+    if (iface && iface->role() == QAccessible::Notification)
+        heard.push_back(iface->text(QAccessible::Name));
 }
 
-// The texts that a screen reader speaks: those of focused objects.
+// The texts that a screen reader speaks.
 QStringList spoken()
 {
     QStringList texts;
-    for (const Heard& h : heard)
-        if (h.focused && !h.text.isEmpty())
-            texts << h.text;
+    for (const QString& text : heard)
+        if (!text.isEmpty())
+            texts << text;
     return texts;
+}
+
+// What a screen reader reads of a text: the piece that `boundary` delimits
+// "before", "at" or "after" the offset.
+QString read_piece(QAccessibleTextInterface* text, const QString& which, int offset,
+                   QAccessible::TextBoundaryType boundary, int* start, int* end)
+{
+    if (which == "before")
+        return text->textBeforeOffset(offset, boundary, start, end);
+    if (which == "at")
+        return text->textAtOffset(offset, boundary, start, end);
+    return text->textAfterOffset(offset, boundary, start, end);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +255,14 @@ private slots:
     void results_are_heard_data();
     void results_are_heard();
     void lottery_draw_is_heard_in_draw_order();
-    void announcement_gives_the_description_back_when_focus_moves();
+    void announcement_changes_no_control();
+
+    void text_field_pieces_data();
+    void text_field_pieces();
+    void long_text_pieces_data();
+    void long_text_pieces();
+    void text_field_selection_and_runs_are_whole();
+    void choice_box_value_is_its_text();
 
     void launcher_actions_do_nothing_while_a_modal_tool_is_open_data();
     void launcher_actions_do_nothing_while_a_modal_tool_is_open();
@@ -376,11 +385,14 @@ void TestAccessibility::controls_data()
         "Empty axes, no bars");
 
     row("paint", "window", "window", QAccessible::Window, "Paint Application");
-    row("paint", "canvas", "class:PaintCanvas:0", QAccessible::Client, "Drawing area",
+    row("paint", "canvas", "class:PaintCanvas:0", QAccessible::Canvas, "Drawing area",
         "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
     row("paint", "pen width", "class:QComboBox:0", QAccessible::ComboBox, "2", {}, "Pen Width");
     row("paint", "pen width field", "class:QLineEdit:0", QAccessible::EditableText, "Pen Width");
-    for (const char* text : {"Pick Color", "Erase", "Clear", "Save As"})
+    // The pen colour, where the keyboard reaches it.
+    row("paint", "Pick Color", "text:Pick Color", QAccessible::Button, "Pick Color",
+        "The pen colour is black");
+    for (const char* text : {"Erase", "Clear", "Save As"})
         row("paint", text, QString("text:") + text, QAccessible::Button, text);
     row("paint", "swatch", "class:PaintCanvas:1", QAccessible::Client, "Pen colour",
         "The pen colour is black");
@@ -451,7 +463,8 @@ void TestAccessibility::results_are_heard_data()
 {
     QTest::addColumn<QString>("window");
     // Steps: "tab:NAME" moves the focus to a control, "type:TEXT" types into
-    // it, a plain name tabs to a key and presses Space on it.
+    // it, "key:K" presses the key K, a plain name tabs to a key and presses
+    // Space on it.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("on"); // the focused control that speaks
     QTest::addColumn<QString>("heard");
@@ -459,6 +472,24 @@ void TestAccessibility::results_are_heard_data()
     QTest::newRow("calculator: 7 + 5 =")
         << "calculator" << QStringList{"7", "plus", "5", "equals"} << "equals"
         << "Result: 12";
+    // What a key does to the display, as a sighted user sees it.
+    QTest::newRow("calculator: keys build the expression")
+        << "calculator" << QStringList{"7", "plus", "5"} << "5"
+        << "7+5";
+    QTest::newRow("calculator: delete last character")
+        << "calculator" << QStringList{"type:789", "delete last character"}
+        << "delete last character"
+        << "78";
+    QTest::newRow("calculator: clear the display")
+        << "calculator" << QStringList{"7", "clear the display"} << "clear the display"
+        << "empty";
+    QTest::newRow("calculator: a key after a long result")
+        << "calculator" << QStringList{"type:9**99", "equals", "0"} << "0"
+        << "a number of 96 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: a long expression")
+        << "calculator" << QStringList{"type:1234567890+1234567890+1234567890+1234567890", "0"}
+        << "0"
+        << "a text of 44 characters, beginning 1234567890+123456789";
     QTest::newRow("calculator: a failed evaluation")
         << "calculator" << QStringList{"1", "divide", "0", "equals"} << "equals"
         << "Result: error";
@@ -489,6 +520,12 @@ void TestAccessibility::results_are_heard_data()
         << "Bar graph: Empty axes, no bars";
     QTest::newRow("paint: Erase") << "paint" << QStringList{"Erase"} << "Erase"
                                   << "The pen colour is white";
+    QTest::newRow("paint: Clear") << "paint" << QStringList{"Clear"} << "Clear"
+                                  << "The drawing area is clear";
+    // The list stays closed: the box tells its new choice itself.
+    QTest::newRow("form: Down on Country")
+        << "form" << QStringList{"tab:Country", "key:Down"} << "Country"
+        << "New Zealand";
 }
 
 // Driven with Tab, typing and Space only; what is heard comes from the
@@ -507,6 +544,8 @@ void TestAccessibility::results_are_heard()
         for (const QString& step : steps) {
             if (step.startsWith("type:"))
                 QTest::keyClicks(QApplication::focusWidget(), step.mid(5));
+            else if (step.startsWith("key:"))
+                QTest::keyClick(QApplication::focusWidget(), QKeySequence(step.mid(4))[0].key());
             else if (step.startsWith("tab:"))
                 QVERIFY2(tab_to(step.mid(4)), qPrintable("cannot reach " + step));
             else
@@ -516,7 +555,7 @@ void TestAccessibility::results_are_heard()
     Q_UNUSED(output);
     QCOMPARE(spoken().value(spoken().size() - 1), heard);
     QCOMPARE(spoken_name(QApplication::focusWidget()), on);
-    QCOMPARE(spoken().count(heard), 1);
+    QVERIFY2(spoken().count(heard) == 1, qPrintable(spoken().join(" | ")));
 }
 
 void TestAccessibility::lottery_draw_is_heard_in_draw_order()
@@ -555,9 +594,11 @@ void TestAccessibility::lottery_draw_is_heard_in_draw_order()
             QString());
 }
 
-// The control that spoke a result keeps it while it has the focus, and has
-// its own description back, unheard, once the focus moves on.
-void TestAccessibility::announcement_gives_the_description_back_when_focus_moves()
+// An announcement is heard where the user is and changes nothing there: the
+// focused control keeps its name and description and the focus, and the
+// notification that speaks covers nothing and takes neither the focus nor
+// the mouse. What the chart shows stays in its description.
+void TestAccessibility::announcement_changes_no_control()
 {
     const OpenWindow open = opened("plotter");
     QWidget* window = open.window;
@@ -566,17 +607,186 @@ void TestAccessibility::announcement_gives_the_description_back_when_focus_moves
     QTest::keyClicks(QApplication::focusWidget(), "1,2");
     capture_stdout([] { QVERIFY(press_key("Plot Graph")); });
     QWidget* plot = QApplication::focusWidget();
-    QCOMPARE(accessible(plot)->text(QAccessible::Description),
-             "Bar graph: 2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
-    QCOMPARE(own_accessible_description(plot), QString());
+    QCOMPARE(spoken(),
+             QStringList{"Bar graph: 2 bars, at categories 1 to 2, heights from 1.0 to 2.0"});
+    QCOMPARE(accessible(plot)->text(QAccessible::Name), "Plot Graph");
+    QCOMPARE(accessible(plot)->text(QAccessible::Description), QString());
+
+    QList<QAccessibleInterface*> notifications;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (accessible(widget)->role() == QAccessible::Notification)
+            notifications << accessible(widget);
+    QCOMPARE(notifications.size(), 1);
+    QAccessibleInterface* notification = notifications.first();
+    QCOMPARE(notification->text(QAccessible::Name), spoken().first());
+    QVERIFY(!notification->state().focusable);
+    QVERIFY(!notification->state().invisible);
+    auto* shown = static_cast<QWidget*>(notification->object());
+    QVERIFY(shown->size().isEmpty());
+    QVERIFY(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))->text(QAccessible::Description),
+             "2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
 
     heard.clear();
     QTest::keyClick(plot, Qt::Key_Tab);
-    QTRY_COMPARE(accessible(plot)->text(QAccessible::Description), QString());
+    QVERIFY(QApplication::focusWidget() != plot);
     QVERIFY2(spoken().isEmpty(), qPrintable(spoken().join(" | ")));
-    // The chart keeps what it shows.
-    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))->text(QAccessible::Description),
-             "2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
+}
+
+void TestAccessibility::text_field_pieces_data()
+{
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    // In "ann example": "ann" 0-3, a blank 3-4, "example" 4-11.
+    auto row = [](const char* name, QAccessible::TextBoundaryType boundary, const char* which,
+                  int offset, const char* piece, int start, int end) {
+        QTest::newRow(name) << int(boundary) << which << offset << piece << start << end;
+    };
+    row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
+    row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
+    row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
+    row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
+    row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
+    row("word inside a word", QAccessible::WordBoundary, "at", 6, "example", 4, 11);
+    row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
+    row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
+    row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
+    row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
+    row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
+    row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
+    row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
+    row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
+}
+
+// A number of many digits is one word and one line; a screen reader gets it
+// in pieces of 40 digits, by word and by line alike, the last piece the rest.
+// Here the display holds the 95 digits of 9**99.
+void TestAccessibility::long_text_pieces_data()
+{
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    for (const auto& [boundary, name] :
+         {std::pair{QAccessible::WordBoundary, "word"}, {QAccessible::LineBoundary, "line"}}) {
+        auto row = [&](const char* what, const char* which, int offset, int start, int end) {
+            QTest::newRow(qPrintable(QString("%1 %2").arg(name, what)))
+                << int(boundary) << which << offset << start << end;
+        };
+        row("at the start", "at", 0, 0, 40);
+        row("at the last digit of the first piece", "at", 39, 0, 40);
+        row("at the second piece", "at", 40, 40, 80);
+        row("after the first piece", "after", 10, 40, 80);
+        row("before the second piece", "before", 45, 0, 40);
+        row("at the end", "at", 95, 80, 95);
+    }
+}
+
+void TestAccessibility::long_text_pieces()
+{
+    QFETCH(int, boundary);
+    QFETCH(QString, which);
+    QFETCH(int, offset);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    const OpenWindow open = opened("calculator");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Expression"));
+    QTest::keyClicks(QApplication::focusWidget(), "9**99");
+    QVERIFY(press_key("equals"));
+    QVERIFY(tab_to("Expression"));
+    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    QVERIFY(text);
+    const QString digits = text->text(0, text->characterCount());
+    QCOMPARE(digits.size(), 95);
+    int got_start = -2;
+    int got_end = -2;
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    const QString got = read_piece(text, which, offset, type, &got_start, &got_end);
+    QCOMPARE(got_start, start);
+    QCOMPARE(got_end, end);
+    QCOMPARE(got, digits.mid(start, end - start));
+}
+
+// A field as a screen reader reads it by character, word, sentence and line,
+// from every place, the end included; asking for the word at the end used to
+// hang the program.
+void TestAccessibility::text_field_pieces()
+{
+    QFETCH(int, boundary);
+    QFETCH(QString, which);
+    QFETCH(int, offset);
+    QFETCH(QString, piece);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    const OpenWindow open = opened("form");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Email"));
+    QTest::keyClicks(QApplication::focusWidget(), "ann example");
+    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 11);
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    int got_start = -2;
+    int got_end = -2;
+    const QString got = read_piece(text, which, offset, type, &got_start, &got_end);
+    QCOMPARE(got, piece);
+    QCOMPARE(got_start, start);
+    QCOMPARE(got_end, end);
+}
+
+// Tab into a field selects its text; the selection and the attribute runs
+// cover all of it, from which Orca reads what is selected: "12 selected.",
+// not "1 selected.".
+void TestAccessibility::text_field_selection_and_runs_are_whole()
+{
+    const OpenWindow open = opened("form");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Email"));
+    QTest::keyClicks(QApplication::focusWidget(), "not-an-address");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(spoken_name(QApplication::focusWidget()), "Email");
+    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), "not-an-address");
+    for (int offset = 0; offset <= text->characterCount(); ++offset) {
+        text->attributes(offset, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, text->characterCount());
+    }
+}
+
+// A choice box's current choice is its text, where a screen reader looks for
+// its value, and its name, as the toolkit gives it.
+void TestAccessibility::choice_box_value_is_its_text()
+{
+    const OpenWindow open = opened("form");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Country"));
+    QAccessibleInterface* box = accessible(QApplication::focusWidget());
+    QAccessibleTextInterface* text = box->textInterface();
+    QVERIFY(text);
+    for (const char* choice : {"Lebanon", "New Zealand", "UAE"}) {
+        QCOMPARE(text->text(0, text->characterCount()), choice);
+        QCOMPARE(box->text(QAccessible::Name), choice);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QCOMPARE(spoken(), QStringList({"New Zealand", "UAE", "UK"}));
+    QCOMPARE(box->childCount(), 1);
+    QCOMPARE(box->child(0)->role(), QAccessible::List);
 }
 
 void TestAccessibility::launcher_actions_do_nothing_while_a_modal_tool_is_open_data()
@@ -677,7 +887,7 @@ void TestAccessibility::tab_order_data()
                                          "Country",   "English", "German",        "Submit"};
     QTest::newRow("plotter") << "plotter"
                              << QStringList{"Data Values (comma-separated):", "Plot Graph",
-                                            "Save Graph", "Reset"};
+                                            "Save Graph", "Reset", "Bar graph"};
     QTest::newRow("paint") << "paint" << QStringList{"Drawing area", "Pen Width", "Pick Color",
                                                      "Erase",        "Clear",     "Save As"};
 }
@@ -791,6 +1001,8 @@ void TestAccessibility::focus_mark_contrast_data()
                                       << "text:Calculator";
     QTest::newRow("plotter: button") << "plotter"
                                      << "text:Plot Graph";
+    QTest::newRow("plotter: chart") << "plotter"
+                                    << "class:QCustomPlot:0";
     QTest::newRow("paint: button") << "paint"
                                    << "text:Pick Color";
     QTest::newRow("paint: drawing area") << "paint"

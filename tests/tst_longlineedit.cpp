@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "accessibility.h"
 #include "longlineedit.h"
 #include "support.h"
 
@@ -413,19 +414,37 @@ void TestLongLineEdit::accessible_reading()
     for (int offset = 0; offset < std::min(size, 60); ++offset)
         offsets << offset;
     offsets << size / 2 << size - 1;
+    // A piece longer than a screen reader is given to say at once (a
+    // sentence of thousands of characters) comes in shorter pieces of it, and
+    // so do its neighbours; where there is nothing to read, the bounds say so
+    // in more than one way.
+    auto same = [&](const QString& got_piece, int gs, int ge, const QString& expected_piece, int es,
+                    int ee, bool long_piece) {
+        if (long_piece || expected_piece.size() > spoken_length)
+            return got_piece.size() <= spoken_length && got_piece == text.mid(gs, ge - gs) &&
+                   (got_piece.isEmpty() || (gs >= 0 && ge <= size));
+        if (expected_piece.isEmpty())
+            return got_piece.isEmpty();
+        return got_piece == expected_piece && gs == es && ge == ee;
+    };
     for (int offset : offsets) {
         for (QAccessible::TextBoundaryType type : types) {
             int es = 0, ee = 0, gs = 0, ge = 0;
-            const QString what = QStringLiteral("offset %1 boundary %2").arg(offset).arg(type);
-            QCOMPARE(got->textAtOffset(offset, type, &gs, &ge),
-                     expected->textAtOffset(offset, type, &es, &ee));
-            QVERIFY2(gs == es && ge == ee, qPrintable("at " + what));
-            QCOMPARE(got->textBeforeOffset(offset, type, &gs, &ge),
-                     expected->textBeforeOffset(offset, type, &es, &ee));
-            QVERIFY2(gs == es && ge == ee, qPrintable("before " + what));
-            QCOMPARE(got->textAfterOffset(offset, type, &gs, &ge),
-                     expected->textAfterOffset(offset, type, &es, &ee));
-            QVERIFY2(gs == es && ge == ee, qPrintable("after " + what));
+            const QString what = QStringLiteral(" offset %1 boundary %2").arg(offset).arg(type);
+            QString got_piece = got->textAtOffset(offset, type, &gs, &ge);
+            QString expected_piece = expected->textAtOffset(offset, type, &es, &ee);
+            const bool long_piece = expected_piece.size() > spoken_length;
+            QVERIFY2(same(got_piece, gs, ge, expected_piece, es, ee, false) &&
+                         (!long_piece || (es <= gs && ge <= ee && gs <= offset && offset < ge)),
+                     qPrintable("at" + what));
+            got_piece = got->textBeforeOffset(offset, type, &gs, &ge);
+            expected_piece = expected->textBeforeOffset(offset, type, &es, &ee);
+            QVERIFY2(same(got_piece, gs, ge, expected_piece, es, ee, long_piece),
+                     qPrintable("before" + what));
+            got_piece = got->textAfterOffset(offset, type, &gs, &ge);
+            expected_piece = expected->textAfterOffset(offset, type, &es, &ee);
+            QVERIFY2(same(got_piece, gs, ge, expected_piece, es, ee, long_piece),
+                     qPrintable("after" + what));
         }
     }
 

@@ -187,8 +187,9 @@ def tree_text(accessible, depth=0):
     return "\n".join(lines)
 
 
-class Program:
-    """The real program with the AT-SPI bridge on, and what it writes."""
+class Launched:
+    """The real program with Qt's AT-SPI bridge forced on, and what it
+    writes on standard output."""
 
     def __init__(self):
         self.output = tempfile.NamedTemporaryFile(prefix="kestrune-out-", delete=False)
@@ -196,6 +197,22 @@ class Program:
                            QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([PROGRAM], env=environment, stdout=self.output,
                                         stderr=subprocess.DEVNULL)
+
+    def written(self):
+        with open(self.output.name, encoding="utf-8") as f:
+            return f.read()
+
+    def close(self):
+        stop(self.process)
+        self.output.close()
+        os.unlink(self.output.name)
+
+
+class Program(Launched):
+    """The program, found on the AT-SPI bus with its launcher's frame."""
+
+    def __init__(self):
+        super().__init__()
         self.app = pump_until(self.find_app, 30, "the program on the AT-SPI bus")
         self.launcher = pump_until(lambda: self.frame(LAUNCHER), 30,
                                    "the launcher's frame on the AT-SPI bus")
@@ -217,15 +234,6 @@ class Program:
             if window.name == title:
                 return window
         return None
-
-    def written(self):
-        with open(self.output.name, encoding="utf-8") as f:
-            return f.read()
-
-    def close(self):
-        stop(self.process)
-        self.output.close()
-        os.unlink(self.output.name)
 
 
 def find(root, name, role):
@@ -251,24 +259,25 @@ def focus(accessible):
 
 
 class Listener:
-    """What a screen reader would speak of what the program sends: a change
-    of the focused object's description or name, read at once."""
+    """What a screen reader speaks of what the program announces: Orca says
+    an object of role notification as it becomes showing, with its name."""
 
-    kinds = ("object:property-change:accessible-description",
-             "object:property-change:accessible-name")
+    kind = "object:state-changed:showing"
 
     def __init__(self):
         self.heard = []
-        pyatspi.Registry.registerEventListener(self.event, *self.kinds)
+        pyatspi.Registry.registerEventListener(self.event, self.kind)
 
     def event(self, event):
-        source = event.source
+        if not event.detail1:
+            return
         try:
-            focused = source.getState().contains(pyatspi.STATE_FOCUSED)
-            text = source.description if event.type.endswith("description") else source.name
+            if event.source.getRoleName() != "notification":
+                return
+            text = event.source.name
         except Exception:  # the object went away meanwhile
             return
-        if focused and text:
+        if text:
             self.heard.append(text)
 
     def forget(self):
@@ -287,7 +296,7 @@ class Listener:
             raise AssertionError(f"no announcement matching {pattern!r}; heard {self.heard}")
 
     def close(self):
-        pyatspi.Registry.deregisterEventListener(self.event, *self.kinds)
+        pyatspi.Registry.deregisterEventListener(self.event, self.kind)
 
 
 class ScreenReader(unittest.TestCase):
@@ -387,6 +396,11 @@ class ScreenReader(unittest.TestCase):
             self.assertTrue(found, f"no group \"{group}\":\n{tree}")
             self.assertEqual([child.name for child in found[0]], members, tree)
 
+        # A screen reader reads a choice box's value from its text.
+        country = [a for a in walk(window) if a.getRoleName() == "combo box"]
+        self.assertEqual([labels_of(c) for c in country], [["Country"]], tree)
+        self.assertEqual(country[0].queryText().getText(0, -1), "Lebanon", tree)
+
         email = find(window, "Email", "text")
         email.queryEditableText().setTextContents("not an address")
         submit = find(window, "Submit", "push button")
@@ -402,6 +416,7 @@ class ScreenReader(unittest.TestCase):
         tree = self.check_tree(window)
         chart = find(window, "Bar graph", "chart")
         self.assertEqual(chart.description, "Empty axes, no bars", tree)
+        self.assertTrue(chart.getState().contains(pyatspi.STATE_FOCUSABLE), tree)
         entry = find(window, "Data Values (comma-separated):", "text")
         entry.queryEditableText().setTextContents("3 , 4.5,-2")
         plot = find(window, "Plot Graph", "push button")
@@ -413,8 +428,11 @@ class ScreenReader(unittest.TestCase):
     def test_paint_tree(self):
         window = self.open_tool("Paint App", "Paint Application")
         tree = self.check_tree(window)
-        self.assertIn("draw", find(window, "Drawing area", "filler").description, tree)
+        self.assertIn("draw", find(window, "Drawing area", "canvas").description, tree)
         self.assertEqual(find(window, "Pen colour", "filler").description,
+                         "The pen colour is black", tree)
+        # The pen colour where the keyboard reaches it.
+        self.assertEqual(find(window, "Pick Color", "push button").description,
                          "The pen colour is black", tree)
         combo = [a for a in walk(window) if a.getRoleName() == "combo box"]
         self.assertEqual([labels_of(c) for c in combo], [["Pen Width"]], tree)
