@@ -9,7 +9,7 @@
 // Writes the display's text after " = " on standard output (shortened by
 // outcome_digest) and exits 0; any other end (a signal, an abort) is the
 // fault that the tests look for.
-#include "calculator.h"
+#include "calculator_window.h"
 #include "memory_support.h"
 
 #include <QApplication>
@@ -19,18 +19,6 @@
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-QPushButton* key(QWidget& window, const QString& text)
-{
-    for (QPushButton* key : window.findChildren<QPushButton*>())
-        if (key->text() == text)
-            return key;
-    return nullptr;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,13 +34,10 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    QWidget window(nullptr, Qt::Window);
-    CalculatorGUI calc(&window);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the calculator window did not show\n");
+    CalculatorWindow shown_calculator;
+    if (!shown_calculator.show())
         return 2;
-    }
+    CalculatorGUI& calc = shown_calculator.calc;
     std::string sum = "1";
     sum.reserve(bytes);
     while (sum.size() + 2 <= bytes)
@@ -69,7 +54,7 @@ int main(int argc, char** argv)
         std::perror("setrlimit");
         return 2;
     }
-    QTest::mouseClick(key(window, " = "), Qt::LeftButton);
+    QTest::mouseClick(shown_calculator.key(" = "), Qt::LeftButton);
     QApplication::processEvents(); // and then the outcome
     // The report is the test's, not the program's: it may use more memory.
     if (!limit_address_space(RLIM_INFINITY)) {

@@ -5,7 +5,7 @@
 // Writes how many characters the display holds and whether its painted
 // picture shows them, then exits 0; any other end (a signal, an abort) is
 // the fault the tests look for.
-#include "calculator.h"
+#include "calculator_window.h"
 #include "longlineedit.h"
 
 #include <QApplication>
@@ -17,14 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-QPushButton* key(QWidget& window, const QString& text)
-{
-    for (QPushButton* key : window.findChildren<QPushButton*>())
-        if (key->text() == text)
-            return key;
-    return nullptr;
-}
 
 // Whether the display's picture shows text: pixels of the text's colour
 // inside its frame.
@@ -48,15 +40,12 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    QWidget window(nullptr, Qt::Window);
-    CalculatorGUI calc(&window);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the calculator window did not show\n");
+    CalculatorWindow shown_calculator;
+    if (!shown_calculator.show())
         return 2;
-    }
+    CalculatorGUI& calc = shown_calculator.calc;
     QTest::keyClicks(calc.expression_field, QString::fromLocal8Bit(argv[1]));
-    QTest::mouseClick(key(window, " = "), Qt::LeftButton);
+    QTest::mouseClick(shown_calculator.key(" = "), Qt::LeftButton);
     calc.expression_field->repaint(); // the painted frame
     QApplication::processEvents();
     const QString shown = calc.expression();
