@@ -11,10 +11,9 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRegion>
-#include <QRegularExpression>
 #include <QStyleOption>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -150,6 +149,43 @@ private:
     bool painting = false;
 };
 
+// How many digits `text` has when it is written as a number (a sign, digits,
+// a fraction, an exponent), found in one pass over it; nothing when it is
+// not one. A keypad key announces the display after every press, and the
+// display may hold a million digits.
+std::optional<qsizetype> digits_of_number(QStringView text)
+{
+    qsizetype at = 0;
+    qsizetype digits = 0;
+    const auto skip_sign = [&] {
+        if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
+            ++at;
+    };
+    const auto skip_digits = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        digits += at - from;
+        return at > from;
+    };
+    skip_sign();
+    if (!skip_digits())
+        return std::nullopt;
+    if (at < text.size() && text[at] == u'.') {
+        ++at;
+        skip_digits();
+    }
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        skip_sign();
+        if (!skip_digits())
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return digits;
+}
+
 } // namespace
 
 void install_accessibility()
@@ -190,15 +226,10 @@ QString spoken_text(const QString& text)
         return QStringLiteral("empty");
     if (text.size() <= spoken_length)
         return text;
-    static const QRegularExpression number(QRegularExpression::anchoredPattern(
-        QStringLiteral("[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?")));
-    if (number.match(text).hasMatch()) {
-        const auto digits =
-            std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+    if (const std::optional<qsizetype> digits = digits_of_number(text))
         return QStringLiteral("a number of %1 digits, beginning %2")
-            .arg(digits)
+            .arg(*digits)
             .arg(text.left(spoken_start));
-    }
     return QStringLiteral("a text of %1 characters, beginning %2")
         .arg(text.size())
         .arg(text.left(spoken_start));
