@@ -20,6 +20,7 @@
 // Needs a display: run it through tests/with-display.
 
 #include "accessibility.h"
+#include "accessibility_switch.h"
 #include "calculator.h"
 #include "evaluator.h"
 #include "longlineedit.h"
@@ -36,9 +37,6 @@
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 #include <malloc.h>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,26 +92,8 @@ void read_like_the_bridge(QAccessibleEvent* event)
 }
 
 // Accessibility on or off for one benchmark, as its last argument says.
-class Accessibility {
-public:
-    explicit Accessibility(bool on)
-        : platform(QGuiApplicationPrivate::platformIntegration()->accessibility())
-    {
-        QAccessible::installUpdateHandler(on ? read_like_the_bridge : nullptr);
-        if (platform)
-            platform->setActive(on);
-    }
-    Accessibility(const Accessibility&) = delete;
-    Accessibility& operator=(const Accessibility&) = delete;
-    ~Accessibility()
-    {
-        if (platform)
-            platform->setActive(false);
-        QAccessible::installUpdateHandler(nullptr);
-    }
-
-private:
-    QPlatformAccessibility* platform;
+struct Accessibility : AccessibilitySwitch {
+    explicit Accessibility(bool on) : AccessibilitySwitch(on, read_like_the_bridge) {}
 };
 
 // The display as it is, or a QLineEdit as it was, set the way the

@@ -10,6 +10,7 @@
 // every widget reports its changes and something reads them). Needs a
 // display: run it through tests/with-display.
 
+#include "accessibility_switch.h"
 #include "graph.h"
 #include "longlineedit.h"
 
@@ -119,20 +120,10 @@ void read_like_a_screen_reader(QAccessibleEvent* event)
 }
 
 // Accessibility on or off for one benchmark, as its second argument says.
-class Accessibility {
-public:
+struct Accessibility : AccessibilitySwitch {
     explicit Accessibility(const benchmark::State& state)
+        : AccessibilitySwitch(state.range(1) != 0, read_like_a_screen_reader)
     {
-        const bool on = state.range(1) != 0;
-        QAccessible::installUpdateHandler(on ? read_like_a_screen_reader : nullptr);
-        QAccessible::setActive(on);
-    }
-    Accessibility(const Accessibility&) = delete;
-    Accessibility& operator=(const Accessibility&) = delete;
-    ~Accessibility()
-    {
-        QAccessible::setActive(false);
-        QAccessible::installUpdateHandler(nullptr);
     }
 };
 
