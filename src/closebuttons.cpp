@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +37,19 @@ QWindow* blocking_window(QWindow* window)
     return blocking;
 }
 
+constexpr char works_while_blocked[] = "kestrune_works_while_blocked";
+
+// The widget under `at` in `window` that takes the mouse while the window
+// is blocked, or null.
+QWidget* blocked_mouse_target(QWidget* window, QPoint at)
+{
+    QWidget* hit = window->childAt(at);
+    for (QWidget* widget = hit; widget && widget != window; widget = widget->parentWidget())
+        if (widget->property(works_while_blocked).toBool())
+            return hit;
+    return nullptr;
+}
+
 QWidget* widget_of(QWindow* window)
 {
     if (!window)
@@ -63,6 +77,12 @@ QWidget* widget_of(QWindow* window)
 // the keyboard back as soon as a blocked one gets it, and keys that still
 // arrive for a blocked window go to the modal window that blocks it, where
 // its focused control takes them.
+//
+// The mouse. The program's own title bar is a widget, and the toolkit drops
+// the mouse for it with every other widget of a blocked window. A press, the
+// moves while it is held and its release go to the widgets that take the
+// mouse while blocked, as the toolkit would deliver them, so the bar's
+// buttons click and the bar moves the window.
 class BlockedWindowHandler : public QWindowSystemEventHandler {
 public:
     bool close_requests = false;
@@ -70,6 +90,9 @@ public:
 
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
     {
+        if (close_requests && event->type == QWindowSystemInterfacePrivate::Mouse &&
+            deliver_blocked_mouse(*static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(event)))
+            return true;
         if (close_requests && event->type == QWindowSystemInterfacePrivate::Close) {
             const auto* request = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(event);
             if (QWidget* target = blocked_but_closable(widget_of(request->window))) {
@@ -102,6 +125,40 @@ public:
             }
         }
         return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+private:
+    // The widget that took the press on a blocked window, until its release.
+    QPointer<QWidget> held;
+
+    bool deliver_blocked_mouse(const QWindowSystemInterfacePrivate::MouseEvent& mouse)
+    {
+        QWidget* window = widget_of(mouse.window);
+        const bool press = mouse.buttonType == QEvent::MouseButtonPress;
+        QWidget* target = nullptr;
+        if (press) {
+            // A press starts afresh: the window system may have kept the
+            // last release (it moved the window in between).
+            held = nullptr;
+            if (!blocking_window(mouse.window) || !blocked_but_closable(window))
+                return false;
+            target = blocked_mouse_target(window, mouse.localPos.toPoint());
+        } else if (held && held->window() == window) {
+            target = held.data();
+        }
+        if (!target)
+            return false;
+        const QEvent::Type type =
+            mouse.buttonType == QEvent::None ? QEvent::MouseMove : mouse.buttonType;
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseMove)
+            return false;
+        held = mouse.buttons == Qt::NoButton ? nullptr : target;
+        QMouseEvent delivered(type, target->mapFrom(window, mouse.localPos), mouse.localPos,
+                              mouse.globalPos, mouse.button, mouse.buttons, mouse.modifiers,
+                              static_cast<const QPointingDevice*>(mouse.device));
+        QApplication::sendEvent(target, &delivered);
+        return true;
     }
 };
 
@@ -138,6 +195,8 @@ void keep_close_buttons_working()
     if (BlockedWindowHandler* handler = blocked_window_handler())
         handler->close_requests = true;
 }
+
+void keep_working_while_blocked(QWidget* widget) { widget->setProperty(works_while_blocked, true); }
 
 void keep_keyboard_with_modal_window()
 {

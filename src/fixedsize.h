@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QPoint;
 class QSize;
 class QWidget;
 
@@ -8,7 +9,20 @@ class QWidget;
 // bar without a maximise button: title, window menu, minimise and close
 // only. Qt's default flags ask every X11 window manager for a maximise
 // button (the maximise function and decoration of the Motif hints) even for
-// a window whose least and greatest sizes are the same. (Qt 6.4's own title
-// bar on Wayland draws the button whatever the flags say.) Call it before
-// the window is shown.
+// a window whose least and greatest sizes are the same. Where Qt draws the
+// title bars itself (Wayland without title bars from the compositor), its
+// bar offers maximise on every window, so the window gets the program's own
+// title bar instead (`TitleBar`): the window grows by the bar's height and
+// its contents start below it, at `content_origin`. Call it before the
+// window is shown and before its contents are built.
 void fix_window_size(QWidget* window, const QSize& size);
+
+// Where the contents of `window` start: below the program's own title bar
+// where it has one, else at its top-left corner. Widgets placed by position
+// are placed from here; layouts keep to it by themselves.
+QPoint content_origin(const QWidget* window);
+
+// Whether Qt draws the title bars of this program's windows: on Wayland,
+// unless the compositor draws them (it gives Qt's windows no frame then) or
+// the user has turned Qt's off.
+bool toolkit_draws_title_bars();

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ QLabel* add_label(QWidget* root, const QString& text, int x, int y, int points)
     label->setFixedSize(
         std::max(characters_wide(label->font(), label_characters), label->sizeHint().width()),
         label->sizeHint().height());
-    label->move(x, y);
+    label->move(content_origin(root) + QPoint(x, y));
     return label;
 }
 
@@ -95,12 +96,14 @@ int end_of_text(const QWidget* left)
 // space of the text's font.
 int text_gap(const QWidget* left) { return QFontMetrics(left->font()).horizontalAdvance(' '); }
 
-// Puts `widget` at (x, y), or as little further right as keeps it a gap
+// Puts `widget` at (x, y) of the window's contents, or as little further right as keeps it a gap
 // away from the text of its left neighbour: with larger default fonts the
 // layout's positions would make neighbours touch or overlap.
 void place_beside(const QWidget* left, QWidget* widget, int x, int y)
 {
-    widget->move(std::max(x, end_of_text(left) + text_gap(left)), y);
+    // The parent is the window, or a group that covers the whole window.
+    const QPoint origin = content_origin(widget->window());
+    widget->move(std::max(origin.x() + x, end_of_text(left) + text_gap(left)), origin.y() + y);
 }
 
 // A text field beside its label, which is its buddy: that names the field for
@@ -274,7 +277,7 @@ void RegistrationForm::create_widgets()
     error_label = new QLabel("Error Goes here", root);
     error_label->setObjectName("error_label");
     error_label->setFont(sized_font(root, 10));
-    error_label->move(180, 520);
+    error_label->move(content_origin(root) + QPoint(180, 520));
     error_label->adjustSize();
 
     auto* submit_button = new QPushButton("Submit", root);
@@ -292,7 +295,7 @@ void RegistrationForm::create_widgets()
                                          text_width(submit_button, submit_button->text())) +
                                     2 * (submit_padding + submit_border),
                                 submit_button->sizeHint().height());
-    submit_button->move(180, 550);
+    submit_button->move(content_origin(root) + QPoint(180, 550));
     on_click(submit_button, root, "submit", [this] { submit(); });
     focus_buttons_by_tab_only(root);
 }

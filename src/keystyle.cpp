@@ -45,7 +45,8 @@ void apply_key_style(QPushButton* key, const QString& background)
 void focus_buttons_by_tab_only(QWidget* window)
 {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        button->setFocusPolicy(Qt::TabFocus);
+        if (button->focusPolicy() != Qt::NoFocus) // a title bar's buttons stay out of the way
+            button->setFocusPolicy(Qt::TabFocus);
 }
 
 void set_key_background(QPushButton* key, const QString& background)

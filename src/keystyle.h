@@ -33,7 +33,8 @@ QPushButton* add_grid_key(QGridLayout* grid, const QString& text, int row, int c
 // click presses it and leaves the focus where it was, so the user can click
 // keys and type into a field in any mix, and Space never repeats a key that
 // was clicked. Keyboard users still reach every button by Tab. The keys of
-// the style above are made this way already.
+// the style above are made this way already. Buttons that never take the
+// focus (the program's own title bar) keep that.
 void focus_buttons_by_tab_only(QWidget* window);
 
 // The dark window background of the calculator and the lottery.

@@ -11,7 +11,9 @@
 #include "mainwindow.h"
 #include "paintapp.h"
 #include "program_support.h"
+#include "titlebar.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -282,7 +284,16 @@ inline std::optional<QPoint> x11_frame_close_button(const QProcessEnvironment& e
 struct View {
     QString title;
     QRect whole;  // with the title bar and frame
-    QRect opaque; // the window's inside
+    QRect opaque; // the window's inside, or all of it with the program's title bar
+    bool own_title_bar = false;
+
+    // Where the window's contents start.
+    QPoint inside() const
+    {
+        return own_title_bar
+                   ? whole.topLeft() + QPoint(0, TitleBar::height_for(QApplication::font()))
+                   : opaque.topLeft();
+    }
 };
 
 // Weston with its x11 back end, inside an Xvfb of its own, so that xdotool
@@ -370,14 +381,19 @@ public:
         const QString graph =
             QString::fromUtf8(run(wayland_environment(), "weston-debug", {"scene-graph"}, 5000));
         QList<View> found;
+        // A window with Qt's title bar is opaque inside its frame; the
+        // program's own title bar makes the whole window opaque.
         const QRegularExpression view(
-            R"(top-level window '(.*)'[^\n]*\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\])");
+            R"(top-level window '(.*)'[^\n]*\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n\s*\[(?:opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)|(fully opaque))\])");
         auto it = view.globalMatch(graph);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             auto n = [&m](int i) { return m.captured(i).toInt(); };
-            found.push_back({m.captured(1), QRect(QPoint(n(2), n(3)), QPoint(n(4) - 1, n(5) - 1)),
-                             QRect(QPoint(n(6), n(7)), QPoint(n(8) - 1, n(9) - 1))});
+            const QRect whole(QPoint(n(2), n(3)), QPoint(n(4) - 1, n(5) - 1));
+            found.push_back(
+                {m.captured(1), whole,
+                 m.hasCaptured(10) ? whole : QRect(QPoint(n(6), n(7)), QPoint(n(8) - 1, n(9) - 1)),
+                 m.hasCaptured(10)});
         }
         return found;
     }

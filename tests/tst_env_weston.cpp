@@ -40,7 +40,7 @@ struct WestonDesk {
             const std::optional<View> view = weston.view(title);
             if (!view)
                 return std::nullopt;
-            return weston.to_input(view->opaque.topLeft());
+            return weston.to_input(view->inside());
         };
         return true;
     }
