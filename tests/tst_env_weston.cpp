@@ -93,6 +93,8 @@ private slots:
     void keyboard_stays_with_the_modal_tool_data();
     void keyboard_stays_with_the_modal_tool();
     void form_has_no_parent_window();
+    void fixed_size_windows_cannot_be_maximised_data();
+    void fixed_size_windows_cannot_be_maximised();
 
 private:
     Layout layout;
@@ -288,6 +290,86 @@ void TestWeston::form_has_no_parent_window()
         const QString named = it.next().captured(1);
         QVERIFY2(named == "nil", qPrintable("the form is given the parent " + named));
     }
+}
+
+// The buttons that the title bar of a window shows: runs of dark columns
+// across the bar's middle, in its right part (the title stands further left).
+int title_bar_buttons(const QImage& screen, const QRect& whole)
+{
+    const QRect strip(whole.right() - 75, whole.top() + 5, 70, 20);
+    int buttons = 0;
+    bool in_button = false;
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+        bool ink = false;
+        for (int y = strip.top(); y <= strip.bottom() && !ink; ++y)
+            ink = qGray(screen.pixel(x, y)) < 100;
+        buttons += ink && !in_button;
+        in_button = ink;
+    }
+    return buttons;
+}
+
+void TestWeston::fixed_size_windows_cannot_be_maximised_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("calculator") << int(calculator_button) << calculator_title << 2;
+    QTest::newRow("form") << int(form_button) << form_title << 2;
+    // A window that can be resized keeps Qt's title bar, maximise and all.
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << 3;
+}
+
+// The title bar of a window that cannot be resized shows minimise and close
+// only. The ways in which a title bar maximises (a double click on the
+// title, a press on each button where Qt's title bar has minimise and
+// maximise) leave it at its size, and the program running: asked to maximise
+// such a window, weston ends the program.
+void TestWeston::fixed_size_windows_cannot_be_maximised()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(int, buttons);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, {}, true), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    QVERIFY2(wait_for([&] { return d.shown(title); }), "the window did not open");
+    QVERIFY(d.move(title, QPoint(0, 40)));
+    const QRect opened = d.weston.view(title)->whole;
+    // The pointer away from the bar, which lights a button under it.
+    xdotool(d.desk.input, {"mousemove", "0", "0"});
+    QTemporaryDir folder;
+    const QString shot = folder.filePath("screen.png");
+    const bool counted = wait_for([&] {
+        run(d.desk.input, "import", {"-window", "root", shot});
+        const QImage screen(shot);
+        return !screen.isNull() &&
+               title_bar_buttons(screen, opened.translated(d.weston.origin)) == buttons;
+    });
+    QVERIFY2(counted, qPrintable(QString("the title bar does not show %1 buttons; screen in %2")
+                                     .arg(buttons)
+                                     .arg(snapshot(d.desk.input, "title-bar-" + title))));
+    if (buttons == 3)
+        return;
+
+    const QPoint title_spot(opened.center().x(), opened.top() + 15);
+    xdotool(d.desk.input, {"mousemove", QString::number(d.weston.to_input(title_spot).x()),
+                           QString::number(d.weston.to_input(title_spot).y()), "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    for (const int from_right : {63, 40}) {
+        QTest::qWait(500);
+        QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+        const std::optional<View> now = d.weston.view(title);
+        if (now) // the press at 40 minimises it
+            QCOMPARE(now->whole.size(), opened.size());
+        click_at(d.desk.input,
+                 d.weston.to_input(QPoint(opened.right() + 1 - from_right, opened.top() + 15)));
+    }
+    QVERIFY2(wait_for([&] { return !d.shown(title); }), "the minimise button did not minimise");
+    QTest::qWait(500);
+    QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+    QVERIFY(!d.program.error_output().contains("set_maximized"));
 }
 
 QTEST_MAIN(TestWeston)
