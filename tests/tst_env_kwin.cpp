@@ -121,12 +121,14 @@ struct KwinDesk {
 
     // A window as KWin has it: the inside (the client's own surface), its
     // place in KWin's stacking order (higher: in front), whether it is the
-    // active window and the caption of the window it is transient for.
+    // active window, the caption of the window it is transient for and
+    // whether KWin offers to maximise it.
     struct Window {
         QRect inside;
         int stacking = -1;
         bool active = false;
         QString transient_for;
+        bool maximizable = false;
     };
 
     // Every window KWin manages, by caption, read by a KWin script.
@@ -144,7 +146,7 @@ for (var i = 0; i < list.length; ++i) {
     var b = c.bufferGeometry;
     print("KESTRUNE-WINDOW|" + c.caption + "|" + b.x + "|" + b.y + "|" + b.width + "|" +
           b.height + "|" + c.stackingOrder + "|" + (c === workspace.activeClient) + "|" +
-          (c.transientFor ? c.transientFor.caption : ""));
+          (c.transientFor ? c.transientFor.caption : "") + "|" + c.maximizable);
 }
 print("KESTRUNE-END|)" +
                      name.toUtf8() + R"(");
@@ -165,11 +167,11 @@ print("KESTRUNE-END|)" +
         QMap<QString, Window> found;
         for (const QString& line : printed.split('\n')) {
             const QStringList f = line.mid(line.indexOf("KESTRUNE-WINDOW|")).split('|');
-            if (!line.contains("KESTRUNE-WINDOW|") || f.size() < 9)
+            if (!line.contains("KESTRUNE-WINDOW|") || f.size() < 10)
                 continue;
             found[f[1]] = {QRect(qRound(f[2].toDouble()), qRound(f[3].toDouble()),
                                  qRound(f[4].toDouble()), qRound(f[5].toDouble())),
-                           f[6].toInt(), f[7] == "true", f[8]};
+                           f[6].toInt(), f[7] == "true", f[8], f[9].trimmed() == "true"};
         }
         return found;
     }
@@ -244,6 +246,8 @@ private slots:
     void keyboard_stays_with_the_modal_tool();
     void wayland_keyboard_stays_with_the_modal_tool();
     void wayland_form_does_not_hide_the_launcher();
+    void wayland_fixed_size_windows_cannot_be_maximised_data();
+    void wayland_fixed_size_windows_cannot_be_maximised();
 
 private:
     Layout layout;
@@ -341,6 +345,39 @@ void TestKwin::wayland_form_does_not_hide_the_launcher()
     QTRY_VERIFY_WITH_TIMEOUT(d.windows().value(launcher_title).stacking >
                                  d.windows().value("Registration form").stacking,
                              10000);
+}
+
+void TestKwin::wayland_fixed_size_windows_cannot_be_maximised_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("fixed"); // empty: the window can be resized
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator"
+                                << QSize(325, 250);
+    QTest::newRow("form") << int(form_button) << "Registration form" << QSize(600, 700);
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << QSize();
+}
+
+// KWin draws the title bars here, and offers maximise only for the windows
+// that can be resized. The program's own title bar is for compositors that
+// leave the bars to Qt: a window of fixed size has just its own size here,
+// with no bar of the program's inside KWin's frame.
+void TestKwin::wayland_fixed_size_windows_cannot_be_maximised()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(QSize, fixed);
+    KwinDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, true), qPrintable(error));
+    const std::optional<KwinDesk::Window> launcher = d.wait_window(launcher_title);
+    QVERIFY2(launcher, qPrintable("the launcher did not appear: " + d.program.ending()));
+    QVERIFY(d.click(launcher->inside.topLeft() + layout.launcher_buttons.at(button)));
+    const std::optional<KwinDesk::Window> window = d.wait_window(title);
+    QVERIFY2(window, "the window did not open");
+    QCOMPARE(window->maximizable, fixed.isEmpty());
+    if (!fixed.isEmpty())
+        QCOMPARE(window->inside.size(), fixed);
 }
 
 QTEST_MAIN(TestKwin)
