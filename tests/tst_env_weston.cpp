@@ -60,20 +60,30 @@ struct WestonDesk {
     }
 
     // Drags a window by its title bar so that its top-left corner comes to
-    // `to`, as a user moves windows apart; false if it did not get there.
+    // `to`, as a user moves windows apart; false if it did not get there. A
+    // title bar hands the move to weston when it takes the press; a program
+    // slowed by the machine's load may take it after the button is up, and
+    // the window stays. The user then drags again, and so does this.
     [[nodiscard]] bool move(const QString& title, QPoint to)
     {
-        const std::optional<View> view = weston.view(title);
-        if (!view)
-            return false;
         const QPoint grip(60, 15);
-        drag_through(desk.input, {weston.to_input(view->whole.topLeft() + grip),
-                                  weston.to_input(view->whole.topLeft() + grip + QPoint(5, 5)),
-                                  weston.to_input(to + grip)});
-        return wait_for([&] {
-            const std::optional<View> moved = weston.view(title);
-            return moved && moved->whole.topLeft() == to;
-        });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<View> view = weston.view(title);
+            if (!view)
+                return false;
+            drag_through(desk.input, {weston.to_input(view->whole.topLeft() + grip),
+                                      weston.to_input(view->whole.topLeft() + grip + QPoint(5, 5)),
+                                      weston.to_input(to + grip)});
+            const bool moved = wait_for(
+                [&] {
+                    const std::optional<View> now = weston.view(title);
+                    return now && now->whole.topLeft() == to;
+                },
+                5000);
+            if (moved)
+                return true;
+        }
+        return false;
     }
 };
 
