@@ -131,32 +131,33 @@ private:
     // The widget that took the press on a blocked window, until its release.
     QPointer<QWidget> held;
 
+    // Only a press looks the window up; the moves and the release that
+    // follow it go to the widget that took it. Every other mouse event of
+    // the program passes with two comparisons.
     bool deliver_blocked_mouse(const QWindowSystemInterfacePrivate::MouseEvent& mouse)
     {
-        QWidget* window = widget_of(mouse.window);
-        const bool press = mouse.buttonType == QEvent::MouseButtonPress;
+        const QEvent::Type type = mouse.buttonType;
         QWidget* target = nullptr;
-        if (press) {
+        if (type == QEvent::MouseButtonPress) {
             // A press starts afresh: the window system may have kept the
             // last release (it moved the window in between).
             held = nullptr;
-            if (!blocking_window(mouse.window) || !blocked_but_closable(window))
+            if (!blocking_window(mouse.window))
+                return false;
+            QWidget* window = blocked_but_closable(widget_of(mouse.window));
+            if (!window)
                 return false;
             target = blocked_mouse_target(window, mouse.localPos.toPoint());
-        } else if (held && held->window() == window) {
+        } else if (held && (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) &&
+                   held->window()->windowHandle() == mouse.window) {
             target = held.data();
         }
         if (!target)
             return false;
-        const QEvent::Type type =
-            mouse.buttonType == QEvent::None ? QEvent::MouseMove : mouse.buttonType;
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::MouseMove)
-            return false;
         held = mouse.buttons == Qt::NoButton ? nullptr : target;
-        QMouseEvent delivered(type, target->mapFrom(window, mouse.localPos), mouse.localPos,
-                              mouse.globalPos, mouse.button, mouse.buttons, mouse.modifiers,
-                              static_cast<const QPointingDevice*>(mouse.device));
+        QMouseEvent delivered(type, target->mapFrom(target->window(), mouse.localPos),
+                              mouse.localPos, mouse.globalPos, mouse.button, mouse.buttons,
+                              mouse.modifiers, static_cast<const QPointingDevice*>(mouse.device));
         QApplication::sendEvent(target, &delivered);
         return true;
     }

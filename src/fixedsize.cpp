@@ -4,8 +4,8 @@
 #include "titlebar.h"
 
 #include <QGuiApplication>
-#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <QWindow>
@@ -18,7 +18,7 @@ bool toolkit_draws_title_bars()
     // compositor does: Qt's own title bar is part of its frame, a
     // compositor's is not.
     for (const QWindow* shown : QGuiApplication::topLevelWindows())
-        if (shown->isVisible() && shown->isTopLevel() && shown->type() == Qt::Window &&
+        if (shown->isVisible() && shown->type() == Qt::Window &&
             !(shown->flags() & Qt::FramelessWindowHint))
             return shown->frameMargins().top() > 0;
     return !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
@@ -43,7 +43,4 @@ void fix_window_size(QWidget* window, const QSize& size)
                            Qt::WindowCloseButtonHint);
 }
 
-QPoint content_origin(const QWidget* window)
-{
-    return QPoint(window->contentsMargins().left(), window->contentsMargins().top());
-}
+QPoint content_origin(const QWidget* window) { return window->contentsRect().topLeft(); }

@@ -96,9 +96,10 @@ int end_of_text(const QWidget* left)
 // space of the text's font.
 int text_gap(const QWidget* left) { return QFontMetrics(left->font()).horizontalAdvance(' '); }
 
-// Puts `widget` at (x, y) of the window's contents, or as little further right as keeps it a gap
-// away from the text of its left neighbour: with larger default fonts the
-// layout's positions would make neighbours touch or overlap.
+// Puts `widget` at (x, y) of the window's contents, or as little further
+// right as keeps it a gap away from the text of its left neighbour: with
+// larger default fonts the layout's positions would make neighbours touch or
+// overlap.
 void place_beside(const QWidget* left, QWidget* widget, int x, int y)
 {
     // The parent is the window, or a group that covers the whole window.
