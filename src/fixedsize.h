@@ -26,3 +26,11 @@ QPoint content_origin(const QWidget* window);
 // unless the compositor draws them (it gives Qt's windows no frame then) or
 // the user has turned Qt's off.
 bool toolkit_draws_title_bars();
+
+// Installed once: every dialog of fixed size that the program shows (the
+// message boxes, the colour chooser, the questions of the save dialog)
+// offers no way to maximise it, on every platform. Qt's own title bar on
+// Wayland offers maximise on every window, and weston ends the program when a
+// window of fixed size is maximised; there such a dialog gets the program's
+// own title bar, with a close button alone, as it is shown.
+void keep_fixed_size_dialogs_unmaximised();

@@ -4,6 +4,7 @@
 #include "calculator.h"
 #include "closebuttons.h"
 #include "eventfilter.h"
+#include "fixedsize.h"
 #include "form.h"
 #include "graph.h"
 #include "handlers.h"
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     root->setAttribute(Qt::WA_DeleteOnClose);
     keep_close_buttons_working();
     keep_keyboard_with_modal_window();
+    keep_fixed_size_dialogs_unmaximised();
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, button_margin, 0, 0);

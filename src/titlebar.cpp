@@ -72,8 +72,10 @@ private:
 
 } // namespace
 
-TitleBar::TitleBar(QWidget* window)
-    : QWidget(window), minimise(new TitleButton(TitleButton::Glyph::minimise, "Minimize", this)),
+TitleBar::TitleBar(QWidget* window, bool minimisable)
+    : QWidget(window),
+      minimise(minimisable ? new TitleButton(TitleButton::Glyph::minimise, "Minimize", this)
+                           : nullptr),
       close(new TitleButton(TitleButton::Glyph::close, "Close", this))
 {
     setAccessibleName("Title bar");
@@ -89,7 +91,8 @@ TitleBar::TitleBar(QWidget* window)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     setGeometry(0, 0, window->width(), height_for(font()));
-    connect(minimise, &QAbstractButton::clicked, window, &QWidget::showMinimized);
+    if (minimise)
+        connect(minimise, &QAbstractButton::clicked, window, &QWidget::showMinimized);
     connect(close, &QAbstractButton::clicked, window, &QWidget::close);
     // It moves and closes a form behind a modal tool, as any title bar does.
     keep_working_while_blocked(this);
@@ -106,8 +109,9 @@ void TitleBar::resizeEvent(QResizeEvent*)
 {
     const int middle = height() / 2;
     close->move(width() - close_centre_from_right - button_size / 2, middle - button_size / 2);
-    minimise->move(width() - minimise_centre_from_right - button_size / 2,
-                   middle - button_size / 2);
+    if (minimise)
+        minimise->move(width() - minimise_centre_from_right - button_size / 2,
+                       middle - button_size / 2);
 }
 
 void TitleBar::paintEvent(QPaintEvent*)
@@ -120,7 +124,7 @@ void TitleBar::paintEvent(QPaintEvent*)
     // The title is centred in the window where it fits between the icon and
     // the buttons, and shortened with an ellipsis where it does not.
     const int left = icon_box.right() + 1 + edge_gap;
-    const int right = minimise->x() - edge_gap;
+    const int right = (minimise ? minimise : close)->x() - edge_gap;
     const QFontMetrics metrics(font());
     const QString title = metrics.elidedText(shown->windowTitle(), Qt::ElideRight, right - left);
     const int text_width = metrics.horizontalAdvance(title);

@@ -5,23 +5,25 @@
 #include <QWidget>
 
 // A title bar that the program draws at the top of one of its own windows:
-// the window's icon and title, a minimise and a close button, and nothing
-// that maximises. A press on the bar hands the window to the window system
-// to be moved. It is for windows of fixed size on Wayland, where Qt would
-// otherwise draw its own title bar, which offers maximise on every window;
-// asked to maximise a window that cannot change its size, weston ends the
-// program with a protocol error.
+// the window's icon and title, a minimise button where the window may be
+// minimised, a close button, and nothing that maximises. A press on the bar hands the window to the
+// window system to be moved. It is for windows of fixed size on Wayland, where Qt would otherwise
+// draw its own title bar, which offers maximise on every window; asked to maximise a window that
+// cannot change its size, weston ends the program with a protocol error.
 class TitleBar : public QWidget {
     Q_OBJECT
 
 public:
-    // Joins `window` as its first child, across its top edge; the window's
-    // contents start below it (see `fix_window_size`).
-    explicit TitleBar(QWidget* window);
+    // Joins `window` as its child, across its top edge; the window's
+    // contents start below it (see `fix_window_size`). Without
+    // `minimisable`, the bar has the close button alone, as the title bars of
+    // dialogs have.
+    explicit TitleBar(QWidget* window, bool minimisable = true);
 
     // The bar's height for the desktop's default font.
     static int height_for(const QFont& font);
 
+    // Null where the window may not be minimised.
     QAbstractButton* minimise_button() const { return minimise; }
     QAbstractButton* close_button() const { return close; }
 

@@ -8,6 +8,7 @@
 // widgets built in the test process.
 
 #include "form.h"
+#include "graph.h"
 #include "mainwindow.h"
 #include "paintapp.h"
 #include "program_support.h"
@@ -498,6 +499,8 @@ struct Layout {
     QSize paint_window;
     QRect canvas;
     QPoint save_button;
+    QPoint color_button;      // "Pick Color"
+    QPoint graph_save_button; // the plotter's "Save Graph", in its first size
     QSize canvas_requested;
     int canvas_inset = 0;
     // Where "Save As" stands in a paint window of that inside size.
@@ -522,6 +525,7 @@ struct Layout {
         layout.paint_window = window.size();
         layout.canvas = paint.canvas->geometry();
         layout.save_button = paint.save_button->geometry().center();
+        layout.color_button = paint.color_button->geometry().center();
         layout.canvas_requested = paint.canvas->sizeHint();
         layout.canvas_inset = paint.canvas->inset();
         layout.paint_save_button_at = [](QSize size) {
@@ -531,6 +535,11 @@ struct Layout {
             sized.layout()->setGeometry(QRect(QPoint(0, 0), size));
             return tool.save_button->geometry().center();
         };
+
+        QWidget graph_window(nullptr, Qt::Window);
+        CSVPlotterApp graph(&graph_window);
+        graph_window.layout()->setGeometry(QRect(QPoint(0, 0), graph_window.size()));
+        layout.graph_save_button = graph.save_button->geometry().center();
 
         QWidget form_window(nullptr, Qt::Window);
         RegistrationForm form(&form_window);

@@ -105,6 +105,8 @@ private slots:
     void form_has_no_parent_window();
     void fixed_size_windows_cannot_be_maximised_data();
     void fixed_size_windows_cannot_be_maximised();
+    void fixed_size_dialogs_cannot_be_maximised_data();
+    void fixed_size_dialogs_cannot_be_maximised();
 
 private:
     Layout layout;
@@ -303,10 +305,11 @@ void TestWeston::form_has_no_parent_window()
 }
 
 // The buttons that the title bar of a window shows: runs of dark columns
-// across the bar's middle, in its right part (the title stands further left).
-int title_bar_buttons(const QImage& screen, const QRect& whole)
+// across the bar's middle, in its right part (the title stands further
+// left), from `reach` pixels left of the window's right edge.
+int title_bar_buttons(const QImage& screen, const QRect& whole, int reach = 75)
 {
-    const QRect strip(whole.right() - 75, whole.top() + 5, 70, 20);
+    const QRect strip(whole.right() - reach, whole.top() + 5, reach - 5, 20);
     int buttons = 0;
     bool in_button = false;
     for (int x = strip.left(); x <= strip.right(); ++x) {
@@ -380,6 +383,128 @@ void TestWeston::fixed_size_windows_cannot_be_maximised()
     QTest::qWait(500);
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
     QVERIFY(!d.program.error_output().contains("set_maximized"));
+}
+
+// The ways in which a dialog is opened: each leaves the dialog of that title
+// on the screen, or gives what went wrong.
+enum class DialogWay { error_box, save_successful, colour_chooser, replace_question };
+
+void TestWeston::fixed_size_dialogs_cannot_be_maximised_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plotter's error box") << int(DialogWay::error_box) << "Error";
+    QTest::newRow("plotter's Save Successful box")
+        << int(DialogWay::save_successful) << "Save Successful";
+    QTest::newRow("paint's colour chooser") << int(DialogWay::colour_chooser) << "Select Color";
+    // The save dialog's own question, over the save dialog of the same title.
+    QTest::newRow("save dialog's replace question")
+        << int(DialogWay::replace_question) << "Save As";
+}
+
+// The dialogs of fixed size (message boxes, the colour chooser, the save
+// dialog's question) show a title bar with a close button only. A double
+// click on the title and a press where Qt's title bar has its maximise and
+// minimise buttons leave the dialog at its size, and the program running:
+// asked to maximise a window of fixed size, weston ends the program.
+void TestWeston::fixed_size_dialogs_cannot_be_maximised()
+{
+    QFETCH(int, way);
+    QFETCH(QString, title);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString existing = folder.filePath("existing.png");
+    switch (DialogWay(way)) {
+    case DialogWay::error_box:
+    case DialogWay::save_successful: {
+        QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+        const std::optional<QPoint> plotter = d.desk.wait_placed("Zolvane Data Plotter");
+        QVERIFY2(plotter, "no plotter");
+        if (DialogWay(way) == DialogWay::error_box) {
+            xdotool(d.desk.input, {"key", "Return"}); // with the field empty
+            break;
+        }
+        type_line(d.desk.input, "3,4");
+        QVERIFY(wait_for([&] { return d.program.output().contains("data_values_list="); }));
+        click_at(d.desk.input, d.desk.at(*plotter, layout.graph_save_button));
+        QVERIFY2(d.desk.wait_placed("Save As"), "no save dialog");
+        type_line(d.desk.input, folder.filePath("chart.png"));
+        break;
+    }
+    case DialogWay::colour_chooser:
+    case DialogWay::replace_question: {
+        const OpenPaint paint = open_paint_and_draw(d.desk, layout);
+        QVERIFY2(paint.problem.isEmpty(), qPrintable(paint.problem));
+        if (DialogWay(way) == DialogWay::colour_chooser) {
+            click_at(d.desk.input, d.desk.at(paint.inside, layout.color_button));
+            break;
+        }
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+        file.close();
+        click_at(d.desk.input, d.desk.at(paint.inside, layout.save_button));
+        QVERIFY2(d.desk.wait_placed("Save As"), "no save dialog");
+        type_line(d.desk.input, existing);
+        break;
+    }
+    }
+    // The smallest window of the title: the question, not the save dialog.
+    auto dialog = [&]() -> std::optional<View> {
+        std::optional<View> smallest;
+        for (const View& view : d.weston.views())
+            if (view.title == title &&
+                (!smallest || view.whole.width() * view.whole.height() <
+                                  smallest->whole.width() * smallest->whole.height()))
+                smallest = view;
+        if (DialogWay(way) == DialogWay::replace_question && d.weston.count(title) < 2)
+            return std::nullopt;
+        return smallest;
+    };
+    QVERIFY2(wait_for([&] { return dialog().has_value(); }),
+             qPrintable("no dialog \"" + title + "\"; the program: " + d.program.ending()));
+    QVERIFY2(d.desk.wait_placed(title), "the dialog did not come to rest");
+    const QRect opened = dialog()->whole;
+
+    const QPoint title_spot(opened.center().x(), opened.top() + 15);
+    xdotool(d.desk.input, {"mousemove", QString::number(d.weston.to_input(title_spot).x()),
+                           QString::number(d.weston.to_input(title_spot).y()), "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    for (const int from_right : {40, 63, 0}) {
+        QTest::qWait(500);
+        QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+        const std::optional<View> now = dialog();
+        QVERIFY2(now, "the dialog went away");
+        QCOMPARE(now->whole.size(), opened.size());
+        if (from_right)
+            click_at(d.desk.input,
+                     d.weston.to_input(QPoint(opened.right() + 1 - from_right, opened.top() + 15)));
+    }
+
+    // Its title bar shows the close button alone, with nothing where Qt's
+    // title bar has its maximise button (a narrow dialog's title may reach
+    // where Qt's minimise button stands).
+    xdotool(d.desk.input, {"mousemove", "0", "0"});
+    const QString shot = folder.filePath("screen.png");
+    const bool counted = wait_for([&] {
+        run(d.desk.input, "import", {"-window", "root", shot});
+        const QImage screen(shot);
+        return !screen.isNull() &&
+               title_bar_buttons(screen, opened.translated(d.weston.origin), 52) == 1;
+    });
+    QVERIFY2(counted, qPrintable("the title bar does not show one button; screen in " +
+                                 snapshot(d.desk.input, "dialog-title-bar-" + title)));
+    // Which closes the dialog.
+    click_at(d.desk.input, d.weston.to_input(QPoint(opened.right() + 1 - 17, opened.top() + 15)));
+    QVERIFY2(wait_for([&] { return !dialog().has_value(); }), "the close button did not close it");
+    QTest::qWait(300);
+    QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+    if (DialogWay(way) == DialogWay::replace_question) {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old")); // closing the question replaces nothing
+    }
 }
 
 QTEST_MAIN(TestWeston)
