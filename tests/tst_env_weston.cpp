@@ -105,6 +105,8 @@ private slots:
     void form_has_no_parent_window();
     void fixed_size_windows_cannot_be_maximised_data();
     void fixed_size_windows_cannot_be_maximised();
+    void closing_a_tool_then_the_launcher_data();
+    void closing_a_tool_then_the_launcher();
     void fixed_size_dialogs_cannot_be_maximised_data();
     void fixed_size_dialogs_cannot_be_maximised();
 
@@ -383,6 +385,77 @@ void TestWeston::fixed_size_windows_cannot_be_maximised()
     QTest::qWait(500);
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
     QVERIFY(!d.program.error_output().contains("set_maximized"));
+}
+
+void TestWeston::closing_a_tool_then_the_launcher_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter";
+    QTest::newRow("paint") << int(paint_button) << "Paint Application";
+}
+
+// The user closes a modal tool and, a moment later, presses "Exit". The
+// windows go while the toolkit's frame-event thread may still be busy with
+// their last frames (the pressed button's, the launcher's once it is
+// active again), here held back by 30 ms on every frame callback that it
+// destroys: the program ends with status 0 and no complaint on standard
+// error, whatever the moment.
+void TestWeston::closing_a_tool_then_the_launcher()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    // Seconds from the tool's close to the press on "Exit", and how long
+    // the button is held.
+    const QList<std::pair<const char*, const char*>> moments{
+        {"0.01", "0.01"}, {"0.03", "0.02"}, {"0.03", "0.04"}, {"0.06", "0.02"}};
+    for (const auto& [gap, hold] : moments) {
+        WestonDesk d;
+        QString error;
+        QVERIFY2(d.start(&error, KESTRUNE_SLOW_CALLBACK_DESTROY), qPrintable(error));
+        QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+        QVERIFY2(wait_for([&] { return d.shown(title); }), "the tool did not open");
+        QVERIFY(d.move(title, QPoint(0, 40)));
+        QVERIFY(d.move(launcher_title, QPoint(820, 40)));
+        const std::optional<QPoint> launcher = d.desk.wait_placed(launcher_title);
+        QVERIFY(launcher);
+        const QPoint exit = d.desk.at(*launcher, layout.launcher_buttons.at(exit_button));
+        // Qt's close button: 17 pixels left of the window's right edge, 15
+        // below its top.
+        const QRect tool = d.weston.view(title)->whole;
+        const QPoint close = d.weston.to_input(QPoint(tool.right() + 1 - 17, tool.top() + 15));
+        xdotool(d.desk.input, {"mousemove",
+                               QString::number(close.x() - 30),
+                               QString::number(close.y()),
+                               "sleep",
+                               "0.2",
+                               "mousemove",
+                               QString::number(close.x()),
+                               QString::number(close.y()),
+                               "sleep",
+                               "0.2",
+                               "click",
+                               "1",
+                               "sleep",
+                               gap,
+                               "mousemove",
+                               QString::number(exit.x()),
+                               QString::number(exit.y()),
+                               "mousedown",
+                               "1",
+                               "sleep",
+                               hold,
+                               "mouseup",
+                               "1"});
+        const std::optional<int> status = d.program.exit_status();
+        const QString context =
+            QString("Exit %1 s after the tool's close: %2").arg(gap, d.program.ending());
+        QVERIFY2(status.has_value(), qPrintable(context));
+        QVERIFY2(*status == 0, qPrintable(context));
+        const QString errors = d.program.error_output();
+        QVERIFY2(!errors.contains("QMutex") && !errors.contains("QWaitCondition"),
+                 qPrintable(context));
+    }
 }
 
 // The ways in which a dialog is opened: each leaves the dialog of that title
