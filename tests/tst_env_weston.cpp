@@ -502,7 +502,7 @@ void TestWeston::fixed_size_dialogs_cannot_be_maximised()
         type_line(d.desk.input, "3,4");
         QVERIFY(wait_for([&] { return d.program.output().contains("data_values_list="); }));
         click_at(d.desk.input, d.desk.at(*plotter, layout.graph_save_button));
-        QVERIFY2(d.desk.wait_placed("Save As"), "no save dialog");
+        QVERIFY2(d.desk.wait_placed("Save As"), qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
         type_line(d.desk.input, folder.filePath("chart.png"));
         break;
     }
@@ -518,7 +518,7 @@ void TestWeston::fixed_size_dialogs_cannot_be_maximised()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
         file.close();
         click_at(d.desk.input, d.desk.at(paint.inside, layout.save_button));
-        QVERIFY2(d.desk.wait_placed("Save As"), "no save dialog");
+        QVERIFY2(d.desk.wait_placed("Save As"), qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
         type_line(d.desk.input, existing);
         break;
     }
