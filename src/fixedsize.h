@@ -17,6 +17,17 @@ class QWidget;
 // window is shown and before its contents are built.
 void fix_window_size(QWidget* window, const QSize& size);
 
+// Keeps a modal tool window from being minimised, on every platform:
+// desktops do not minimise their dialogs, and a minimised modal window
+// leaves the program blocked with nothing on the screen to bring it back.
+// Its title bar offers maximise and close; one of fixed size has had its
+// title bar from `fix_window_size` (which gives a modal window no minimise
+// button either). Where Qt draws the title bars, whose bar minimises every
+// window, the window gets the program's own title bar and is resized by its
+// edges. Call it once the tool has given the window its size, before the
+// window is shown.
+void keep_from_minimising(QWidget* window);
+
 // Where the contents of `window` start: below the program's own title bar
 // where it has one, else at its top-left corner. Widgets placed by position
 // are placed from here; layouts keep to it by themselves.

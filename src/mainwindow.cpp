@@ -123,6 +123,7 @@ template <class Tool> void MainWindow::open_modal(const char* name)
     });
     if (built)
         route_close_requests(window);
+    keep_from_minimising(window);
     window->show();
 }
 

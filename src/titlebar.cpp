@@ -20,15 +20,16 @@ constexpr int button_size = 22;
 constexpr int icon_size = 22;
 constexpr int edge_gap = 6;
 // Where the buttons' centres stand, left of the bar's right edge: the close
-// button where Qt's own title bar has it, the minimise button next to it.
+// button where Qt's own title bar has it, the others next to it, maximise
+// before minimise.
 constexpr int close_centre_from_right = 17;
-constexpr int minimise_centre_from_right = 40;
+constexpr int button_step = 23;
 
 // A title bar button: a glyph drawn in the text colour, on a light disc
 // while the pointer is over it or it is held down.
 class TitleButton : public QAbstractButton {
 public:
-    enum class Glyph { minimise, close };
+    enum class Glyph { minimise, maximise, close };
 
     TitleButton(Glyph glyph, const QString& name, QWidget* parent)
         : QAbstractButton(parent), glyph(glyph)
@@ -60,6 +61,13 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(6, 6, -6, -6);
         if (glyph == Glyph::minimise) {
             painter.drawLine(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()));
+        } else if (glyph == Glyph::maximise) {
+            pen.setWidth(1);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.drawLine(QPointF(box.left(), box.top() + 1.5),
+                             QPointF(box.right(), box.top() + 1.5));
         } else {
             painter.drawLine(box.topLeft(), box.bottomRight());
             painter.drawLine(box.topRight(), box.bottomLeft());
@@ -72,10 +80,14 @@ private:
 
 } // namespace
 
-TitleBar::TitleBar(QWidget* window, bool minimisable)
+TitleBar::TitleBar(QWidget* window, int buttons)
     : QWidget(window),
-      minimise(minimisable ? new TitleButton(TitleButton::Glyph::minimise, "Minimize", this)
-                           : nullptr),
+      minimise(buttons & minimise_button_shown
+                   ? new TitleButton(TitleButton::Glyph::minimise, "Minimize", this)
+                   : nullptr),
+      maximise(buttons & maximise_button_shown
+                   ? new TitleButton(TitleButton::Glyph::maximise, "Maximize", this)
+                   : nullptr),
       close(new TitleButton(TitleButton::Glyph::close, "Close", this))
 {
     setAccessibleName("Title bar");
@@ -93,6 +105,8 @@ TitleBar::TitleBar(QWidget* window, bool minimisable)
     setGeometry(0, 0, window->width(), height_for(font()));
     if (minimise)
         connect(minimise, &QAbstractButton::clicked, window, &QWidget::showMinimized);
+    if (maximise)
+        connect(maximise, &QAbstractButton::clicked, this, &TitleBar::toggle_maximised);
     connect(close, &QAbstractButton::clicked, window, &QWidget::close);
     // It moves and closes a form behind a modal tool, as any title bar does.
     keep_working_while_blocked(this);
@@ -108,10 +122,22 @@ int TitleBar::height_for(const QFont& font)
 void TitleBar::resizeEvent(QResizeEvent*)
 {
     const int middle = height() / 2;
-    close->move(width() - close_centre_from_right - button_size / 2, middle - button_size / 2);
-    if (minimise)
-        minimise->move(width() - minimise_centre_from_right - button_size / 2,
-                       middle - button_size / 2);
+    int centre = width() - close_centre_from_right;
+    for (QAbstractButton* button : {close, maximise, minimise}) {
+        if (!button)
+            continue;
+        button->move(centre - button_size / 2, middle - button_size / 2);
+        centre -= button_step;
+    }
+}
+
+void TitleBar::toggle_maximised()
+{
+    QWidget* shown = window();
+    if (shown->isMaximized())
+        shown->showNormal();
+    else
+        shown->showMaximized();
 }
 
 void TitleBar::paintEvent(QPaintEvent*)
@@ -124,7 +150,7 @@ void TitleBar::paintEvent(QPaintEvent*)
     // The title is centred in the window where it fits between the icon and
     // the buttons, and shortened with an ellipsis where it does not.
     const int left = icon_box.right() + 1 + edge_gap;
-    const int right = (minimise ? minimise : close)->x() - edge_gap;
+    const int right = (minimise ? minimise : maximise ? maximise : close)->x() - edge_gap;
     const QFontMetrics metrics(font());
     const QString title = metrics.elidedText(shown->windowTitle(), Qt::ElideRight, right - left);
     const int text_width = metrics.horizontalAdvance(title);
@@ -155,9 +181,14 @@ void TitleBar::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-// A double click on a title bar maximises in most desktops; this window
-// keeps its size, so the click does nothing.
-void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+// A double click on a title bar maximises in most desktops, where the
+// window may be maximised; elsewhere it does nothing.
+void TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (maximise && event->button() == Qt::LeftButton)
+        toggle_maximised();
+    event->accept();
+}
 
 bool TitleBar::eventFilter(QObject* watched, QEvent* event)
 {

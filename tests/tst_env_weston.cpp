@@ -105,6 +105,8 @@ private slots:
     void form_has_no_parent_window();
     void fixed_size_windows_cannot_be_maximised_data();
     void fixed_size_windows_cannot_be_maximised();
+    void modal_tools_cannot_be_minimised_data();
+    void modal_tools_cannot_be_minimised();
     void closing_a_tool_then_the_launcher_data();
     void closing_a_tool_then_the_launcher();
     void fixed_size_dialogs_cannot_be_maximised_data();
@@ -329,22 +331,26 @@ void TestWeston::fixed_size_windows_cannot_be_maximised_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("buttons");
-    QTest::newRow("calculator") << int(calculator_button) << calculator_title << 2;
-    QTest::newRow("form") << int(form_button) << form_title << 2;
-    // A window that can be resized keeps Qt's title bar, maximise and all.
-    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << 3;
+    QTest::addColumn<bool>("resizable");
+    // A modal tool has no minimise button either.
+    QTest::newRow("calculator") << int(calculator_button) << calculator_title << 1 << false;
+    QTest::newRow("form") << int(form_button) << form_title << 2 << false;
+    // A window that can be resized has maximise: here with close alone, as
+    // a modal tool.
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << 2 << true;
 }
 
 // The title bar of a window that cannot be resized shows minimise and close
-// only. The ways in which a title bar maximises (a double click on the
-// title, a press on each button where Qt's title bar has minimise and
-// maximise) leave it at its size, and the program running: asked to maximise
-// such a window, weston ends the program.
+// only, or close alone. The ways in which a title bar maximises (a double
+// click on the title, a press on each button where Qt's title bar has
+// minimise and maximise) leave it at its size, and the program running:
+// asked to maximise such a window, weston ends the program.
 void TestWeston::fixed_size_windows_cannot_be_maximised()
 {
     QFETCH(int, button);
     QFETCH(QString, title);
     QFETCH(int, buttons);
+    QFETCH(bool, resizable);
     WestonDesk d;
     QString error;
     QVERIFY2(d.start(&error, {}, true), qPrintable(error));
@@ -365,26 +371,88 @@ void TestWeston::fixed_size_windows_cannot_be_maximised()
     QVERIFY2(counted, qPrintable(QString("the title bar does not show %1 buttons; screen in %2")
                                      .arg(buttons)
                                      .arg(snapshot(d.desk.input, "title-bar-" + title))));
-    if (buttons == 3)
+    if (resizable)
         return;
 
     const QPoint title_spot(opened.center().x(), opened.top() + 15);
     xdotool(d.desk.input, {"mousemove", QString::number(d.weston.to_input(title_spot).x()),
                            QString::number(d.weston.to_input(title_spot).y()), "click", "--repeat",
                            "2", "--delay", "80", "1"});
-    for (const int from_right : {63, 40}) {
+    for (const int from_right : {63, 40, 0}) {
         QTest::qWait(500);
         QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
         const std::optional<View> now = d.weston.view(title);
-        if (now) // the press at 40 minimises it
+        if (now) // with two buttons, the press at 40 minimises it
             QCOMPARE(now->whole.size(), opened.size());
-        click_at(d.desk.input,
-                 d.weston.to_input(QPoint(opened.right() + 1 - from_right, opened.top() + 15)));
+        if (from_right)
+            click_at(d.desk.input,
+                     d.weston.to_input(QPoint(opened.right() + 1 - from_right, opened.top() + 15)));
     }
-    QVERIFY2(wait_for([&] { return !d.shown(title); }), "the minimise button did not minimise");
+    if (buttons == 2)
+        QVERIFY2(wait_for([&] { return !d.shown(title); }), "the minimise button did not minimise");
     QTest::qWait(500);
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
     QVERIFY(!d.program.error_output().contains("set_maximized"));
+}
+
+void TestWeston::modal_tools_cannot_be_minimised_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("calculator") << int(calculator_button) << calculator_title << 1;
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << 2;
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << 2;
+    QTest::newRow("paint") << int(paint_button) << "Paint Application" << 2;
+}
+
+// A modal tool's title bar has no minimise button (close alone, or maximise
+// and close where the window can be resized), as desktops' dialogs have: a
+// minimised tool would leave the launcher blocked with nothing on the
+// screen to bring it back. Presses where title bars have minimise leave
+// the tool on the screen, and what the user types still reaches it.
+void TestWeston::modal_tools_cannot_be_minimised()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(int, buttons);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    QVERIFY2(wait_for([&] { return d.shown(title); }), "the tool did not open");
+    QVERIFY2(d.move(title, QPoint(0, 40)),
+             qPrintable("the tool did not move; screen in " + snapshot(d.desk.input, "moved")));
+    const QRect opened = d.weston.view(title)->whole;
+    xdotool(d.desk.input, {"mousemove", "0", "0"});
+    QTemporaryDir folder;
+    const QString shot = folder.filePath("screen.png");
+    const bool counted = wait_for([&] {
+        run(d.desk.input, "import", {"-window", "root", shot});
+        const QImage screen(shot);
+        return !screen.isNull() &&
+               title_bar_buttons(screen, opened.translated(d.weston.origin)) == buttons;
+    });
+    QVERIFY2(counted, qPrintable(QString("the title bar does not show %1 buttons; screen in %2")
+                                     .arg(buttons)
+                                     .arg(snapshot(d.desk.input, "modal-title-bar-" + title))));
+    // Where the program's title bar and Qt's have their minimise buttons.
+    for (const int from_right : {40, 63}) {
+        if (buttons == 2 && from_right == 40)
+            continue; // maximise, on a window that can be resized
+        click_at(d.desk.input,
+                 d.weston.to_input(QPoint(opened.right() + 1 - from_right, opened.top() + 15)));
+        QTest::qWait(700);
+        QVERIFY2(d.shown(title), qPrintable(QString("a press %1 pixels left of the right edge "
+                                                    "took the tool off the screen")
+                                                .arg(from_right)));
+    }
+    QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
+    if (button == graph_button) {
+        type_line(d.desk.input, "3,4");
+        QVERIFY2(wait_for([&] { return d.program.output().contains("data_values_list="); }),
+                 "the typing did not reach the plotter");
+    }
 }
 
 void TestWeston::closing_a_tool_then_the_launcher_data()
@@ -502,7 +570,9 @@ void TestWeston::fixed_size_dialogs_cannot_be_maximised()
         type_line(d.desk.input, "3,4");
         QVERIFY(wait_for([&] { return d.program.output().contains("data_values_list="); }));
         click_at(d.desk.input, d.desk.at(*plotter, layout.graph_save_button));
-        QVERIFY2(d.desk.wait_placed("Save As"), qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
+        QVERIFY2(
+            d.desk.wait_placed("Save As"),
+            qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
         type_line(d.desk.input, folder.filePath("chart.png"));
         break;
     }
@@ -518,7 +588,9 @@ void TestWeston::fixed_size_dialogs_cannot_be_maximised()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
         file.close();
         click_at(d.desk.input, d.desk.at(paint.inside, layout.save_button));
-        QVERIFY2(d.desk.wait_placed("Save As"), qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
+        QVERIFY2(
+            d.desk.wait_placed("Save As"),
+            qPrintable("no save dialog; screen in " + snapshot(d.desk.input, "no-save-dialog")));
         type_line(d.desk.input, existing);
         break;
     }
