@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fixedsize.h"
 
+#include "eventfilter.h"
 #include "titlebar.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -193,6 +195,21 @@ void fix_window_size(QWidget* window, const QSize& size)
 
 void keep_from_minimising(QWidget* window)
 {
+    // Some window managers minimise a window whatever its hints say (openbox
+    // from its window menu, keys and taskbars): the window comes back at
+    // once, as soon as the toolkit learns of it.
+    filter_events(window, [window](QEvent* event) {
+        if (event->type() == QEvent::WindowStateChange && window->isMinimized())
+            QTimer::singleShot(0, window, [window] {
+                if (!window->isMinimized() || window->isHidden())
+                    return;
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
+        return false;
+    });
     // A window of fixed size has had its title bar from fix_window_size.
     if (window->minimumSize() == window->maximumSize() || window->findChild<TitleBar*>())
         return;

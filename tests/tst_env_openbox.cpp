@@ -107,6 +107,8 @@ private slots:
     void keyboard_stays_with_the_modal_tool_data();
     void keyboard_stays_with_the_modal_tool();
     void form_is_not_kept_above_the_launcher();
+    void modal_tool_stays_when_asked_to_minimise_data();
+    void modal_tool_stays_when_asked_to_minimise();
 
 private:
     Layout layout;
@@ -314,20 +316,28 @@ void TestOpenbox::maximize_only_where_resizable_data()
     QTest::addColumn<int>("button"); // -1: the launcher itself
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("resizable");
-    QTest::newRow("launcher") << -1 << launcher_title << true;
-    QTest::newRow("form") << int(form_button) << "Registration form" << false;
-    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator" << false;
-    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << true;
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("launcher") << -1 << launcher_title << true << false;
+    QTest::newRow("form") << int(form_button) << "Registration form" << false << false;
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator" << false << true;
+    QTest::newRow("lottery") << int(lottery_button) << "Zolvane Lottery Number Picker" << true
+                             << true;
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter" << true << true;
+    QTest::newRow("paint") << int(paint_button) << "Paint Application" << true << true;
 }
 
 // What openbox offers for each window, as its title bar and window menu
 // show it (_NET_WM_ALLOWED_ACTIONS): no maximising for a window of fixed
-// size; minimising and closing for every window.
+// size; minimising for every window that is not modal; closing for every
+// window. A modal tool asks for no minimise button, as a dialog (openbox
+// honours the decorations of the Motif hints, though not their functions:
+// its menu still offers to minimise, see modal_tool_stays_when_asked_to_minimise).
 void TestOpenbox::maximize_only_where_resizable()
 {
     QFETCH(int, button);
     QFETCH(QString, title);
     QFETCH(bool, resizable);
+    QFETCH(bool, modal);
     OpenboxDesk d;
     QString error;
     QVERIFY2(d.start(&error), qPrintable(error));
@@ -341,7 +351,16 @@ void TestOpenbox::maximize_only_where_resizable()
         return shown.contains("_NET_WM_ACTION_") ? shown : QString();
     });
     QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
-    QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
+    if (!modal)
+        QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
+    // _MOTIF_WM_HINTS: flags, functions, decorations, ...
+    const QString hints =
+        QString::fromLatin1(run(d.desk.input, "xprop", {"-id", *id, "_MOTIF_WM_HINTS"}));
+    const QStringList fields = hints.section('=', 1).split(',');
+    QVERIFY2(fields.size() >= 3, qPrintable(hints));
+    constexpr uint minimise_decoration = 0x20;
+    QVERIFY2(bool(fields[2].trimmed().toUInt(nullptr, 16) & minimise_decoration) == !modal,
+             qPrintable(hints));
     QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ") == resizable, qPrintable(actions));
     QVERIFY2(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT") == resizable, qPrintable(actions));
 }
@@ -407,6 +426,52 @@ void TestOpenbox::form_is_not_kept_above_the_launcher()
         return seen.indexOf(id(*launcher)) > seen.indexOf(id(*form)) ? order : QString();
     });
     QVERIFY2(!stacking.isEmpty(), "the launcher stays under the form");
+}
+
+void TestOpenbox::modal_tool_stays_when_asked_to_minimise_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("calculator") << int(calculator_button) << "Zolvane Calculator";
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter";
+}
+
+// Asked to minimise a modal tool (as a taskbar or a key binding asks, with
+// WM_CHANGE_STATE), openbox leaves it on the screen, and what the user
+// types still reaches it; the form, which blocks nothing, is minimised.
+void TestOpenbox::modal_tool_stays_when_asked_to_minimise()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    OpenboxDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    const std::optional<QString> form =
+        wait_for([&] { return x11_window(d.desk.input, "Registration form"); });
+    QVERIFY2(form, "no form window");
+    QVERIFY(d.move("Registration form", QPoint(0, 0)));
+    QVERIFY(d.move(launcher_title, QPoint(660, 0)));
+    QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    const std::optional<QString> tool = wait_for([&] { return x11_window(d.desk.input, title); });
+    QVERIFY2(tool, "the tool did not open");
+    QVERIFY(d.desk.wait_placed(title));
+    auto mapped = [&](const QString& id) {
+        return QString::fromLatin1(run(d.desk.input, "xwininfo", {"-id", id}))
+            .contains("IsViewable");
+    };
+    xdotool(d.desk.input, {"windowminimize", *tool});
+    QTest::qWait(700);
+    QVERIFY2(mapped(*tool), qPrintable("the tool was minimised; screen in " +
+                                       snapshot(d.desk.input, "minimised-" + title)));
+    xdotool(d.desk.input, {"windowminimize", *form});
+    QVERIFY2(wait_for([&] { return !mapped(*form); }), "the form was not minimised");
+    if (button == graph_button) {
+        xdotool(d.desk.input, {"windowactivate", "--sync", *tool});
+        type_line(d.desk.input, "3,4");
+        QVERIFY2(wait_for([&] { return d.program.output().contains("data_values_list="); }),
+                 "the typing did not reach the plotter");
+    }
 }
 
 QTEST_MAIN(TestOpenbox)
