@@ -122,17 +122,20 @@ struct KwinDesk {
     // A window as KWin has it: the inside (the client's own surface), its
     // place in KWin's stacking order (higher: in front), whether it is the
     // active window, the caption of the window it is transient for and
-    // whether KWin offers to maximise it.
+    // whether KWin offers to maximise it, whether it offers to minimise it
+    // and whether it is minimised.
     struct Window {
         QRect inside;
         int stacking = -1;
         bool active = false;
         QString transient_for;
         bool maximizable = false;
+        bool minimizable = false;
+        bool minimized = false;
     };
 
     // Every window KWin manages, by caption, read by a KWin script.
-    QMap<QString, Window> windows()
+    QMap<QString, Window> windows(const QString& minimise = {})
     {
         static int scripts = 0;
         const QString name = QString("kestrune-windows-%1").arg(++scripts);
@@ -140,13 +143,16 @@ struct KwinDesk {
         QFile script(path);
         if (!script.open(QIODevice::WriteOnly))
             return {};
+        script.write("var minimise = \"" + minimise.toUtf8() + "\";\n");
         script.write(R"(var list = workspace.clientList();
 for (var i = 0; i < list.length; ++i) {
     var c = list[i];
+    if (c.caption == minimise) c.minimized = true;
     var b = c.bufferGeometry;
     print("KESTRUNE-WINDOW|" + c.caption + "|" + b.x + "|" + b.y + "|" + b.width + "|" +
           b.height + "|" + c.stackingOrder + "|" + (c === workspace.activeClient) + "|" +
-          (c.transientFor ? c.transientFor.caption : "") + "|" + c.maximizable);
+          (c.transientFor ? c.transientFor.caption : "") + "|" + c.maximizable + "|" +
+          c.minimizable + "|" + c.minimized);
 }
 print("KESTRUNE-END|)" +
                      name.toUtf8() + R"(");
@@ -167,11 +173,16 @@ print("KESTRUNE-END|)" +
         QMap<QString, Window> found;
         for (const QString& line : printed.split('\n')) {
             const QStringList f = line.mid(line.indexOf("KESTRUNE-WINDOW|")).split('|');
-            if (!line.contains("KESTRUNE-WINDOW|") || f.size() < 10)
+            if (!line.contains("KESTRUNE-WINDOW|") || f.size() < 12)
                 continue;
             found[f[1]] = {QRect(qRound(f[2].toDouble()), qRound(f[3].toDouble()),
                                  qRound(f[4].toDouble()), qRound(f[5].toDouble())),
-                           f[6].toInt(), f[7] == "true", f[8], f[9].trimmed() == "true"};
+                           f[6].toInt(),
+                           f[7] == "true",
+                           f[8],
+                           f[9] == "true",
+                           f[10] == "true",
+                           f[11].trimmed() == "true"};
         }
         return found;
     }
@@ -248,6 +259,8 @@ private slots:
     void wayland_form_does_not_hide_the_launcher();
     void wayland_fixed_size_windows_cannot_be_maximised_data();
     void wayland_fixed_size_windows_cannot_be_maximised();
+    void modal_tools_cannot_be_minimised_data();
+    void modal_tools_cannot_be_minimised();
 
 private:
     Layout layout;
@@ -378,6 +391,48 @@ void TestKwin::wayland_fixed_size_windows_cannot_be_maximised()
     QCOMPARE(window->maximizable, fixed.isEmpty());
     if (!fixed.isEmpty())
         QCOMPARE(window->inside.size(), fixed);
+}
+
+void TestKwin::modal_tools_cannot_be_minimised_data()
+{
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("modal");
+    for (const bool wayland : {false, true}) {
+        const char* client = wayland ? "Wayland" : "X11";
+        QTest::addRow("%s calculator", client)
+            << wayland << int(calculator_button) << "Zolvane Calculator" << true;
+        QTest::addRow("%s plotter", client)
+            << wayland << int(graph_button) << "Zolvane Data Plotter" << true;
+        QTest::addRow("%s form", client)
+            << wayland << int(form_button) << "Registration form" << false;
+    }
+}
+
+// KWin minimises a window when its minimise button is pressed: a modal tool
+// is back on the screen at once, as it cannot be minimised elsewhere, while
+// the form stays minimised.
+void TestKwin::modal_tools_cannot_be_minimised()
+{
+    QFETCH(bool, wayland);
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    QFETCH(bool, modal);
+    KwinDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, wayland), qPrintable(error));
+    const std::optional<KwinDesk::Window> launcher = d.wait_window(launcher_title);
+    QVERIFY2(launcher, qPrintable("the launcher did not appear: " + d.program.ending()));
+    if (wayland)
+        QVERIFY(d.click(launcher->inside.topLeft() + layout.launcher_buttons.at(button)));
+    else
+        QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+    QVERIFY2(d.wait_window(title), "the window did not open");
+    QTest::qWait(500);
+    d.windows(title);
+    QTest::qWait(1000);
+    QCOMPARE(d.windows().value(title).minimized, !modal);
 }
 
 QTEST_MAIN(TestKwin)
