@@ -326,8 +326,8 @@ void TestMainWindow::fixed_size_windows_offer_no_maximize_data()
 }
 
 // What the window manager reads: a window that cannot be resized offers no
-// maximising; minimising and closing stay, and so does maximising where the
-// window can be resized.
+// maximising; a modal tool offers no minimising, as a dialog; closing stays,
+// and so does maximising where the window can be resized.
 void TestMainWindow::fixed_size_windows_offer_no_maximize()
 {
     QFETCH(int, button);
@@ -345,9 +345,9 @@ void TestMainWindow::fixed_size_windows_offer_no_maximize()
     const std::optional<MotifHints> hints = motif_hints(window);
     QVERIFY2(hints, "the X server did not answer");
     QCOMPARE(hints->maximize_offered(), resizable);
-    QVERIFY(hints->minimize_offered());
-    QVERIFY(hints->close_offered());
     QVERIFY(window->isModal() == (button > 0));
+    QCOMPARE(hints->minimize_offered(), !window->isModal());
+    QVERIFY(hints->close_offered());
 }
 
 void TestMainWindow::handler_failure_is_reported_and_window_stays_usable()
