@@ -107,6 +107,9 @@ private slots:
     void fixed_size_windows_cannot_be_maximised();
     void modal_tools_cannot_be_minimised_data();
     void modal_tools_cannot_be_minimised();
+    void resizable_modal_tool_by_its_edges_data();
+    void resizable_modal_tool_by_its_edges();
+    void resizable_modal_tool_maximises_and_restores();
     void closing_a_tool_then_the_launcher_data();
     void closing_a_tool_then_the_launcher();
     void fixed_size_dialogs_cannot_be_maximised_data();
@@ -453,6 +456,98 @@ void TestWeston::modal_tools_cannot_be_minimised()
         QVERIFY2(wait_for([&] { return d.program.output().contains("data_values_list="); }),
                  "the typing did not reach the plotter");
     }
+}
+
+void TestWeston::resizable_modal_tool_by_its_edges_data()
+{
+    // Where the drag starts, as a fraction of the window's width and height
+    // (1: its right or bottom pixel), and how the window's size changes
+    // for a drag of (+60, +60).
+    QTest::addColumn<QPointF>("grip");
+    QTest::addColumn<QSize>("change");
+    QTest::newRow("right edge") << QPointF(1, 0.5) << QSize(60, 0);
+    QTest::newRow("bottom edge") << QPointF(0.5, 1) << QSize(0, 60);
+    QTest::newRow("bottom right corner") << QPointF(1, 1) << QSize(60, 60);
+    QTest::newRow("left edge") << QPointF(0, 0.5) << QSize(-60, 0);
+}
+
+// The plotter, a modal tool that can be resized, has the program's own
+// title bar here; its edges resize it as a frame's do.
+void TestWeston::resizable_modal_tool_by_its_edges()
+{
+    QFETCH(QPointF, grip);
+    QFETCH(QSize, change);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    const QString title = "Zolvane Data Plotter";
+    QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+    QVERIFY2(wait_for([&] { return d.shown(title); }), "no plotter");
+    QVERIFY(d.move(title, QPoint(200, 60)));
+    const QRect opened = d.weston.view(title)->whole;
+    QVERIFY2(d.weston.view(title)->own_title_bar, "the plotter has Qt's title bar");
+    const QPoint from(opened.left() + qRound(grip.x() * (opened.width() - 1)),
+                      opened.top() + qRound(grip.y() * (opened.height() - 1)));
+    drag_through(d.desk.input, {d.weston.to_input(from), d.weston.to_input(from + QPoint(5, 5)),
+                                d.weston.to_input(from + QPoint(30, 30)),
+                                d.weston.to_input(from + QPoint(60, 60))});
+    const bool resized = wait_for(
+        [&] {
+            const std::optional<View> now = d.weston.view(title);
+            return now && now->whole.size() == opened.size() + change;
+        },
+        5000);
+    const std::optional<View> now = d.weston.view(title);
+    QVERIFY2(resized, qPrintable(QString("the plotter is %1 x %2, was %3 x %4; screen in %5")
+                                     .arg(now ? now->whole.width() : -1)
+                                     .arg(now ? now->whole.height() : -1)
+                                     .arg(opened.width())
+                                     .arg(opened.height())
+                                     .arg(snapshot(d.desk.input, "resized"))));
+    // The contents follow: Return in the field still plots.
+    type_line(d.desk.input, "3,4");
+    QVERIFY2(wait_for([&] { return d.program.output().contains("data_values_list="); }),
+             "the typing did not reach the plotter");
+}
+
+// Its maximise button and a double click on its title maximise it and
+// bring it back to its size.
+void TestWeston::resizable_modal_tool_maximises_and_restores()
+{
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    const QString title = "Paint Application";
+    QVERIFY(press_launcher_button(d.desk, layout, paint_button));
+    QVERIFY2(wait_for([&] { return d.shown(title); }), "no paint window");
+    QVERIFY(d.move(title, QPoint(100, 60)));
+    const QRect opened = d.weston.view(title)->whole;
+    auto size_becomes = [&](auto is) {
+        return wait_for(
+            [&] {
+                const std::optional<View> now = d.weston.view(title);
+                return now && is(now->whole);
+            },
+            5000);
+    };
+    auto maximised = [&](const QRect& whole) {
+        return whole.width() >= 1200 && whole.height() > opened.height();
+    };
+    auto restored = [&](const QRect& whole) { return whole.size() == opened.size(); };
+    const QPoint maximise(opened.right() + 1 - 40, opened.top() + 15);
+    click_at(d.desk.input, d.weston.to_input(maximise));
+    QVERIFY2(size_becomes(maximised),
+             qPrintable("not maximised; screen in " + snapshot(d.desk.input, "maximised")));
+    const QRect full = d.weston.view(title)->whole;
+    click_at(d.desk.input, d.weston.to_input(QPoint(full.right() + 1 - 40, full.top() + 15)));
+    QVERIFY2(size_becomes(restored), "not restored");
+    const QRect back = d.weston.view(title)->whole;
+    const QPoint title_spot = d.weston.to_input(QPoint(back.center().x(), back.top() + 15));
+    xdotool(d.desk.input,
+            {"mousemove", QString::number(title_spot.x()), QString::number(title_spot.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
+    QVERIFY2(size_becomes(maximised), "a double click on the title did not maximise");
+    QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
 }
 
 void TestWeston::closing_a_tool_then_the_launcher_data()
