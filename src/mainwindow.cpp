@@ -8,11 +8,14 @@
 #include "form.h"
 #include "graph.h"
 #include "handlers.h"
+#include "lastframe.h"
 #include "lottery.h"
 #include "paintapp.h"
 #include "toolwindow.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,6 +33,36 @@ void route_close_requests(QWidget* window)
             return false;
         event->ignore();
         run_handler("on_close", [window] { MainWindow::on_close(window); });
+        return true;
+    });
+}
+
+constexpr char waiting_for_frames[] = "kestrune_waiting_for_frames";
+constexpr char frames_done[] = "kestrune_frames_done";
+
+// On Wayland a window that closes first waits until its last frame is done
+// (see after_last_frames), and the launcher until those of every window of
+// the program are, for they all go with it. A close request meanwhile
+// changes nothing. Elsewhere the window closes at once.
+void close_after_last_frames(QWidget* window, bool with_every_window)
+{
+    filter_events(window, [window, with_every_window](QEvent* event) {
+        if (event->type() != QEvent::Close ||
+            !QGuiApplication::platformName().startsWith("wayland") ||
+            window->property(frames_done).toBool())
+            return false;
+        event->ignore();
+        if (window->property(waiting_for_frames).toBool())
+            return true;
+        window->setProperty(waiting_for_frames, true);
+        const QList<QWidget*> windows =
+            with_every_window ? QApplication::topLevelWidgets() : QList<QWidget*>{window};
+        after_last_frames(windows, window, [window] {
+            window->setProperty(frames_done, true);
+            window->close();
+            window->setProperty(frames_done, false);
+            window->setProperty(waiting_for_frames, false);
+        });
         return true;
     });
 }
@@ -55,6 +88,7 @@ MainWindow::MainWindow(QWidget* root) : root(root)
     root->resize(300, 500);
     // Closing the launcher destroys it, and every tool window with it.
     root->setAttribute(Qt::WA_DeleteOnClose);
+    close_after_last_frames(root, true);
     keep_close_buttons_working();
     keep_keyboard_with_modal_window();
     keep_fixed_size_dialogs_unmaximised();
@@ -99,6 +133,7 @@ void MainWindow::form_window()
         return;
     QWidget* window = new_tool_window();
     run_handler("RegistrationForm", [&] { attach_tool<RegistrationForm>(window); });
+    close_after_last_frames(window, false);
     // A form stands beside the launcher, not over it: a window transient for
     // the launcher is kept above it, and some window managers (KWin) centre
     // it over the launcher, which the larger form then hides for good.
@@ -137,6 +172,13 @@ void MainWindow::paint_window() { open_modal<PaintApp>("PaintApp"); }
 
 void MainWindow::on_close(QWidget* window)
 {
-    window->hide(); // ends the modal grab at once
-    window->deleteLater();
+    // Once its last frame is done on Wayland (see after_last_frames): the
+    // grab ends a frame later there, at once elsewhere.
+    if (window->property(waiting_for_frames).toBool())
+        return;
+    window->setProperty(waiting_for_frames, true);
+    after_last_frames({window}, window, [window] {
+        window->hide(); // ends the modal grab
+        window->deleteLater();
+    });
 }

@@ -110,6 +110,8 @@ private slots:
     void resizable_modal_tool_by_its_edges_data();
     void resizable_modal_tool_by_its_edges();
     void resizable_modal_tool_maximises_and_restores();
+    void closing_tools_with_slow_frame_callbacks_data();
+    void closing_tools_with_slow_frame_callbacks();
     void closing_a_tool_then_the_launcher_data();
     void closing_a_tool_then_the_launcher();
     void fixed_size_dialogs_cannot_be_maximised_data();
@@ -550,6 +552,52 @@ void TestWeston::resizable_modal_tool_maximises_and_restores()
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
 }
 
+void TestWeston::closing_tools_with_slow_frame_callbacks_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("calculator") << int(calculator_button) << calculator_title;
+    QTest::newRow("plotter") << int(graph_button) << "Zolvane Data Plotter";
+}
+
+// A tool window goes while the toolkit's frame-event thread may still be
+// busy with its last frame (the close button drawn pressed), here held
+// back by 30 ms on every frame callback that it destroys: the tool is
+// opened and closed by its close button, held for a different time each
+// round, and the program runs on with no complaint on standard error.
+void TestWeston::closing_tools_with_slow_frame_callbacks()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error, KESTRUNE_SLOW_CALLBACK_DESTROY), qPrintable(error));
+    QVERIFY2(d.desk.wait_placed(launcher_title), "no launcher");
+    QVERIFY(d.move(launcher_title, QPoint(820, 40)));
+    for (const char* hold :
+         {"0.01", "0.02", "0.025", "0.03", "0.035", "0.04", "0.05", "0.02", "0.03", "0.04"}) {
+        QVERIFY(press_launcher_button(d.desk, layout, LauncherButton(button)));
+        QVERIFY2(wait_for([&] { return d.shown(title); }),
+                 qPrintable("the tool did not open: " + d.program.ending()));
+        QVERIFY(d.move(title, QPoint(0, 40)));
+        const QRect tool = d.weston.view(title)->whole;
+        const QPoint close = d.weston.to_input(QPoint(tool.right() + 1 - 17, tool.top() + 15));
+        xdotool(d.desk.input,
+                {"mousemove", QString::number(close.x() - 30), QString::number(close.y()), "sleep",
+                 "0.2", "mousemove", QString::number(close.x()), QString::number(close.y()),
+                 "sleep", "0.2", "mousedown", "1", "sleep", hold, "mouseup", "1"});
+        const bool closed =
+            wait_for([&] { return !d.shown(title) || !d.program.service.running(); });
+        QTest::qWait(200);
+        const QString context = QString("close button held %1 s: %2").arg(hold, d.program.ending());
+        QVERIFY2(closed, qPrintable(context));
+        QVERIFY2(d.program.service.running(), qPrintable(context));
+        const QString errors = d.program.error_output();
+        QVERIFY2(!errors.contains("QMutex") && !errors.contains("QWaitCondition"),
+                 qPrintable(context));
+    }
+}
+
 void TestWeston::closing_a_tool_then_the_launcher_data()
 {
     QTest::addColumn<int>("button");
@@ -568,11 +616,13 @@ void TestWeston::closing_a_tool_then_the_launcher()
 {
     QFETCH(int, button);
     QFETCH(QString, title);
-    // Seconds from the tool's close to the press on "Exit", and how long
-    // the button is held.
-    const QList<std::pair<const char*, const char*>> moments{
-        {"0.01", "0.01"}, {"0.03", "0.02"}, {"0.03", "0.04"}, {"0.06", "0.02"}};
-    for (const auto& [gap, hold] : moments) {
+    // How long the tool's close button is held, the seconds from its
+    // release to the press on "Exit", and how long that is held.
+    const QList<std::array<const char*, 3>> moments{{"0.01", "0.01", "0.01"},
+                                                    {"0.02", "0.03", "0.02"},
+                                                    {"0.03", "0.03", "0.04"},
+                                                    {"0.04", "0.06", "0.02"}};
+    for (const auto& [close_hold, gap, hold] : moments) {
         WestonDesk d;
         QString error;
         QVERIFY2(d.start(&error, KESTRUNE_SLOW_CALLBACK_DESTROY), qPrintable(error));
