@@ -49,15 +49,20 @@ void after_last_frames(const QList<QWidget*>& windows, QObject* context, std::fu
             continue;
         window->setUpdatesEnabled(false);
         ++wait->pending;
-        auto answered = std::make_shared<bool>(false);
-        wait->watches << new EventFilter(handle, [wait, answered, finish, context](QEvent* event) {
-            if (event->type() == QEvent::UpdateRequest && !*answered) {
-                *answered = true;
-                if (--wait->pending == 0)
+        // Twice: the toolkit may draw the title bar of its own (a window
+        // that the compositor has just made active) while the window waits,
+        // and the second request is answered once that frame is done too.
+        auto answers = std::make_shared<int>(0);
+        wait->watches << new EventFilter(
+            handle, [wait, answers, handle, finish, context](QEvent* event) {
+                if (event->type() != QEvent::UpdateRequest || *answers == 2)
+                    return false;
+                if (++*answers == 1)
+                    handle->requestUpdate();
+                else if (--wait->pending == 0)
                     QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection);
-            }
-            return false;
-        });
+                return false;
+            });
         handle->requestUpdate();
     }
     if (wait->pending == 0) {
