@@ -288,11 +288,13 @@ struct View {
     QRect opaque; // the window's inside, or all of it with the program's title bar
     bool own_title_bar = false;
 
-    // Where the window's contents start.
-    QPoint inside() const
+    // Where the window's contents start, on an output of `scale` device
+    // pixels per logical pixel.
+    QPoint inside(qreal scale = 1) const
     {
         return own_title_bar
-                   ? whole.topLeft() + QPoint(0, TitleBar::height_for(QApplication::font()))
+                   ? whole.topLeft() +
+                         QPoint(0, qRound(TitleBar::height_for(QApplication::font()) * scale))
                    : opaque.topLeft();
     }
 };

@@ -36,7 +36,7 @@ struct ScaledDesk {
                 const std::optional<View> view = weston.view(title);
                 if (!view)
                     return std::nullopt;
-                return weston.to_input(view->inside());
+                return weston.to_input(view->inside(desk.scale));
             };
         } else {
             if (!xvfb.start(error, QSize(2560, 1600)))
