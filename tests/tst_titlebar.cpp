@@ -62,6 +62,8 @@ private slots:
     void keyboard_stays_in_the_fields();
     void buttons_act_data();
     void buttons_act();
+    void chosen_buttons_data();
+    void chosen_buttons();
 };
 
 void TestTitleBar::spans_the_window()
@@ -133,6 +135,48 @@ void TestTitleBar::buttons_act()
         QVERIFY(w.window.isVisible());
     }
     QCOMPARE(modal.isVisible(), blocked);
+}
+
+void TestTitleBar::chosen_buttons_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("close alone (a dialog)") << 0;
+    QTest::newRow("minimise and close (a form)") << int(TitleBar::minimise_button_shown);
+    QTest::newRow("maximise and close (a modal tool that can be resized)")
+        << int(TitleBar::maximise_button_shown);
+}
+
+// The bar has the buttons that it was given, right to left: close, then
+// maximise, then minimise, and no others. Its maximise button and a double
+// click on it maximise the window and bring it back; where it has no
+// maximise button, a double click leaves the window as it is.
+void TestTitleBar::chosen_buttons()
+{
+    QFETCH(int, buttons);
+    QWidget window(nullptr, Qt::Window);
+    window.resize(320, 200);
+    auto* bar = new TitleBar(&window, buttons);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(bar->minimise_button() != nullptr, bool(buttons & TitleBar::minimise_button_shown));
+    QCOMPARE(bar->maximise_button() != nullptr, bool(buttons & TitleBar::maximise_button_shown));
+    QCOMPARE(bar->findChildren<QAbstractButton*>().size(),
+             1 + (bar->minimise_button() != nullptr) + (bar->maximise_button() != nullptr));
+    if (QAbstractButton* next =
+            bar->maximise_button() ? bar->maximise_button() : bar->minimise_button())
+        QVERIFY(next->geometry().right() < bar->close_button()->x());
+
+    const QPoint title(100, bar->height() / 2);
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, title);
+    QCOMPARE(window.isMaximized(), bar->maximise_button() != nullptr);
+    if (!bar->maximise_button())
+        return;
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, title);
+    QVERIFY(!window.isMaximized());
+    bar->maximise_button()->click();
+    QVERIFY(window.isMaximized());
+    bar->maximise_button()->click();
+    QVERIFY(!window.isMaximized());
 }
 
 QTEST_MAIN(TestTitleBar)
