@@ -83,7 +83,7 @@ void clear_axes(QCustomPlot* plot)
     }
     plot->xAxis->setRange(default_range);
     plot->yAxis->setRange(default_range);
-    plot->yAxis->setTicker(value_ticker(1));
+    plot->yAxis->setTicker(value_ticker(0));
     plot->axisRect()->setMinimumMargins(
         QMargins(default_margin, default_margin, default_margin, default_margin));
 }
@@ -135,12 +135,12 @@ void fit_tick_label_margins(QCustomPlot* plot)
 // the values.
 bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
 {
-    // Heights beyond the axes' reach are drawn scaled, on an axis whose
-    // labels give the true heights.
-    const double scale = value_scale(values);
+    // Heights beyond the axes' reach, or too small for their ticks, are
+    // drawn scaled, on an axis whose labels give the true heights.
+    const int exponent = value_exponent(values);
     const std::vector<double> scaled =
-        scale == 1 ? std::vector<double>() : scaled_values(values, scale);
-    const std::vector<double>& shown = scale == 1 ? values : scaled;
+        exponent == 0 ? std::vector<double>() : scaled_values(values, exponent);
+    const std::vector<double>& shown = exponent == 0 ? values : scaled;
     const std::optional<QCPRange> heights = value_range(shown);
     if (!heights)
         return false;
@@ -161,7 +161,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     const double pad = range_margin * (last - first);
     plot->xAxis->setRange(first - pad, last + pad);
     plot->yAxis->setRange(*heights);
-    plot->yAxis->setTicker(value_ticker(scale));
+    plot->yAxis->setTicker(value_ticker(exponent));
 
     plot->xAxis->setLabel("Categories");
     plot->yAxis->setLabel("Values");
