@@ -2,6 +2,7 @@
 // The bar graph plotter, driven like a user: typing into the field, clicking
 // its buttons, answering the message boxes and filling in the save dialog.
 
+#include "bar_pixels.h"
 #include "graph.h"
 #include "longlineedit.h"
 #include "numberlist.h"
@@ -1069,9 +1070,9 @@ void TestGraph::narrow_bars_data()
     QTest::newRow("3000 tiny, one of 1e250") << "tiny and huge" << 3000;
 }
 
-// Bars narrower than a pixel are drawn one rectangle per pixel column; the
-// picture is the same as with every bar drawn, on screen and in every saved
-// format.
+// Bars narrower than a pixel are drawn one rectangle per pixel column: the
+// pixels are those worked out in the test from the axes, and the picture is
+// the same as with every bar drawn, on screen and in every saved format.
 void TestGraph::narrow_bars()
 {
     QFETCH(QString, kind);
@@ -1115,6 +1116,21 @@ void TestGraph::narrow_bars()
         return shown;
     };
     const QList<QImage> columns = pictures("columns");
+    // On screen and in the PNG file, the pixels are those worked out from
+    // the axes alone.
+    const double device_ratio = plotter->tool.canvas_widget->devicePixelRatioF();
+    if (bars_are_narrow(bars, device_ratio)) {
+        for (int i : {0, 1}) {
+            const QString mismatch = narrow_bar_mismatch(columns[i], bars, device_ratio);
+            if (!mismatch.isEmpty()) {
+                columns[i].save(QDir::temp().filePath("tst_graph-narrow-bars.png"));
+                QFAIL(qPrintable((i == 0 ? QString("on screen: ") : QString("png: ")) + mismatch +
+                                 " (image in " + QDir::tempPath() + ")"));
+            }
+        }
+    } else {
+        QCOMPARE(count, 1);
+    }
     bars->set_every_bar(true);
     const QList<QImage> every_bar = pictures("every-bar");
 
