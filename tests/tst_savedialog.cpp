@@ -2,7 +2,8 @@
 // The save dialog as the user meets it through "Save Graph": it reads no
 // settings file and writes none (the program keeps nothing between runs),
 // and it shows a folder without reading the files in it, so that a file
-// whose reading blocks cannot stop the program.
+// whose reading blocks cannot stop the program. The paint tool's colour
+// chooser writes no settings file either.
 //
 // The test runs with a home folder of its own (HOME and XDG_CONFIG_HOME),
 // set before the application object exists, where the toolkit would keep
@@ -145,6 +146,7 @@ private slots:
     // started, unless a settings file sends it elsewhere.
     void existing_settings_file_is_not_read();
     void no_settings_file_is_written();
+    void colour_chooser_writes_no_settings_file();
     void blocking_file_does_not_stop_the_program_data();
     void blocking_file_does_not_stop_the_program();
 };
@@ -243,6 +245,24 @@ void TestSaveDialog::no_settings_file_is_written()
         QVERIFY(!visible_top_level<QFileDialog>());
         QCOMPARE(home_contents(), QStringList());
     }
+}
+
+// The paint tool's colour chooser: the user adds a custom colour and takes
+// it. The toolkit would write the custom colours to its settings file when
+// the program ends; the program ends with nothing written.
+void TestSaveDialog::colour_chooser_writes_no_settings_file()
+{
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home_folder);
+    environment.insert("XDG_CONFIG_HOME", home_folder + "/.config");
+    helper.setProcessEnvironment(environment);
+    helper.start(QString(KESTRUNE_TEST_HELPERS) + "/helper_pick_colour", {});
+    QVERIFY2(helper.waitForFinished(60'000), "the helper did not end");
+    QVERIFY2(helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0,
+             qPrintable(helper.readAllStandardError()));
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray("#123456\n"));
+    QCOMPARE(home_contents(), QStringList());
 }
 
 void TestSaveDialog::blocking_file_does_not_stop_the_program_data()
