@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -77,7 +78,8 @@ protected:
         }
         const int power = locale.toInt(text.mid(at + e.size())) + exponent;
         const QString sign = power < 0 ? locale.negativeSign() : locale.positiveSign();
-        return mantissa + e + sign + locale.toString(std::abs(power)).rightJustified(2, '0');
+        // Three digits or more: scaled axes are beyond 1e+249 or within 1e-200.
+        return mantissa + e + sign + locale.toString(std::abs(power));
     }
 
 private:
@@ -114,8 +116,12 @@ int value_exponent(const std::vector<double>& values)
 std::vector<double> scaled_values(const std::vector<double>& values, int exponent)
 {
     // In long double, where 10 to the power of any double's exponent and
-    // every subnormal double are normal numbers: each height is rounded once,
-    // when it becomes a double again.
+    // every subnormal double are normal numbers: the heights come back as
+    // doubles within a rounding or two, near enough for drawing (the labels
+    // come from decimal text).
+    static_assert(std::numeric_limits<long double>::max_exponent10 > 330 &&
+                      std::numeric_limits<long double>::min_exponent10 < -330,
+                  "scaling the heights needs a long double wider than a double");
     const long double factor = std::pow(10.0L, static_cast<long double>(-exponent));
     std::vector<double> scaled;
     scaled.reserve(values.size());
