@@ -279,25 +279,35 @@ void TestSaveDialog::blocking_file_does_not_stop_the_program_data()
 void TestSaveDialog::blocking_file_does_not_stop_the_program()
 {
     QFETCH(bool, list);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    // An extension that names no type: a dialog that looks inside files
-    // looks inside this one.
-    const QString blocking = folder.filePath("notes.unsorted");
-    QVERIFY(QMimeDatabase().mimeTypesForFileName("notes.unsorted").isEmpty());
-    for (const QString& path : {blocking, folder.filePath("chart.png")}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("some bytes\n");
-    }
+    // A lease needs a file system that grants it: the temporary folder's,
+    // or else the memory file system's (overlay file systems may refuse).
+    std::unique_ptr<QTemporaryDir> folder;
     QProcess holder;
-    holder.start(QString(KESTRUNE_TEST_HELPERS) + "/helper_hold_lease", {blocking, "8"});
-    QVERIFY2(holder.waitForReadyRead(5000) && holder.readLine() == "holding\n",
-             qPrintable("no lease on the file: " + holder.readAllStandardError()));
+    QString refusals;
+    for (const QString& place : {QDir::tempPath(), QString("/dev/shm")}) {
+        folder = std::make_unique<QTemporaryDir>(place + "/tst_savedialog-XXXXXX");
+        QVERIFY(folder->isValid());
+        for (const char* name : {"notes.unsorted", "chart.png"}) {
+            QFile file(folder->filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some bytes\n");
+        }
+        holder.start(QString(KESTRUNE_TEST_HELPERS) + "/helper_hold_lease",
+                     {folder->filePath("notes.unsorted"), "8"});
+        if (holder.waitForReadyRead(5000) && holder.readLine() == "holding\n")
+            break;
+        holder.waitForFinished();
+        refusals += holder.readAllStandardError();
+    }
+    QVERIFY2(holder.state() == QProcess::Running, qPrintable("no lease on the file: " + refusals));
     const auto stop_holder = qScopeGuard([&] {
         holder.kill();
         holder.waitForFinished();
     });
+    // An extension that names no type: a dialog that looks inside files
+    // looks inside this one.
+    const QString blocking = folder->filePath("notes.unsorted");
+    QVERIFY(QMimeDatabase().mimeTypesForFileName("notes.unsorted").isEmpty());
     // The lease holds: an open of the file waits.
     {
         QElapsedTimer timer;
@@ -328,7 +338,7 @@ void TestSaveDialog::blocking_file_does_not_stop_the_program()
                     types->setFocus();
                     QTest::keyClick(types, Qt::Key_Down);
                 }
-                browse_to(dialog, folder.path());
+                browse_to(dialog, folder->path());
                 return false;
             }
             names = listed_names(dialog);
@@ -337,7 +347,7 @@ void TestSaveDialog::blocking_file_does_not_stop_the_program()
             if (!listed_for.isValid())
                 listed_for.start();
             if (auto* model = dialog->findChild<QFileSystemModel*>())
-                image_type = model->type(model->index(folder.filePath("chart.png")));
+                image_type = model->type(model->index(folder->filePath("chart.png")));
             // Leave the dialog time to fetch the files' icons and types.
             return listed_for.elapsed() > 1000;
         },
