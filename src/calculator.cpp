@@ -3,7 +3,6 @@
 
 #include "accessibility.h"
 #include "evaluator.h"
-#include "eventfilter.h"
 #include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
@@ -79,8 +78,7 @@ void CalculatorGUI::create_widgets()
     // Results are shown in full: an integer may have a million digits.
     fit_text_field(expression_field, display_characters, 2 * display_padding);
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
-    // Return and the keypad's Enter do what " = " does.
-    on_enter_key(expression_field, handler("equal_press", [this] { equal_press(); }));
+    // Return and the keypad's Enter do nothing here: only " = " evaluates.
 
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {

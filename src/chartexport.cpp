@@ -3,7 +3,7 @@
 // PNG, JPEG, BMP or PDF file, and how a failure to write one is reported.
 #include "chartexport.h"
 
-#include "graph.h"
+#include "figure.h"
 #include "savefile.h"
 
 #include <QFileInfo>

@@ -5,10 +5,15 @@
 // change what heights the chart can show.
 #include "chartrange.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -30,8 +35,8 @@ std::optional<QCPRange> height_extent(const std::vector<double>& values)
     return extent;
 }
 
-// For heights that are all zero, or too close to zero for the chart's ticks:
-// a unit range on the sides where bars are.
+// For heights that are all zero (tiny ones are scaled first): a unit range
+// on the sides where bars are.
 QCPRange unit_range(const QCPRange& extent)
 {
     if (extent.lower == 0 && extent.upper == 0)
@@ -39,61 +44,97 @@ QCPRange unit_range(const QCPRange& extent)
     return {extent.lower < 0 ? -1.0 : 0.0, extent.upper > 0 ? 1.0 : 0.0};
 }
 
-// Ticks on the scaled axis, labelled with what they stand for.
+// A range no larger than this is too small for QCustomPlot's ticks; heights
+// that all lie within it are scaled up.
+constexpr double smallest_unscaled = 1e-200;
+
+// Ticks on the scaled axis, labelled with what they stand for: the tick
+// times 10 to the power `exponent`. The label is made from the tick's own
+// decimal text with the exponent added to it, so that it stays exact where
+// the product is no double (a height of 1e-320 has few digits left, one of
+// 1e308 times ten has none).
 class ScaledTicker : public QCPAxisTicker {
 public:
-    explicit ScaledTicker(double factor) : factor(factor) {}
+    explicit ScaledTicker(int exponent) : exponent(exponent) {}
 
 protected:
-    QString getTickLabel(double tick, const QLocale& locale, QChar format_char,
-                         int precision) override
+    QString getTickLabel(double tick, const QLocale& locale, QChar, int precision) override
     {
-        return QCPAxisTicker::getTickLabel(tick * factor, locale, format_char, precision);
+        if (tick == 0 || !std::isfinite(tick))
+            return locale.toString(tick, 'g', precision);
+        // d.ddddde+XX in the locale's characters.
+        const QString text = locale.toString(tick, 'e', std::max(precision - 1, 0));
+        const QString e = locale.exponential();
+        const qsizetype at = text.lastIndexOf(e, -1, Qt::CaseInsensitive);
+        if (at < 0)
+            return text;
+        QString mantissa = text.left(at);
+        const QString point = locale.decimalPoint();
+        if (mantissa.contains(point)) {
+            while (mantissa.endsWith(locale.zeroDigit()))
+                mantissa.chop(locale.zeroDigit().size());
+            if (mantissa.endsWith(point))
+                mantissa.chop(point.size());
+        }
+        const int power = locale.toInt(text.mid(at + e.size())) + exponent;
+        const QString sign = power < 0 ? locale.negativeSign() : locale.positiveSign();
+        // Three digits or more: scaled axes are beyond 1e+249 or within 1e-200.
+        return mantissa + e + sign + locale.toString(std::abs(power));
     }
 
 private:
-    double factor;
+    int exponent;
 };
-
-// 10 to the power `exponent` as the double nearest to it, read from its
-// decimal text (std::pow need not round correctly).
-double power_of_ten(int exponent)
-{
-    const std::string text = "1e" + std::to_string(exponent);
-    double value = 1;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 } // namespace
 
-double value_scale(const std::vector<double>& values)
+int value_exponent(const std::vector<double>& values)
 {
     double largest = 0;
     for (double value : values) {
         if (!std::isfinite(value))
-            return 1;
+            return 0;
         largest = std::max(largest, std::fabs(value));
     }
-    if (largest <= QCPRange::maxRange)
-        return 1;
-    return power_of_ten(static_cast<int>(std::floor(std::log10(largest))));
+    if (largest == 0 || (largest > smallest_unscaled && largest <= QCPRange::maxRange))
+        return 0;
+    // The exponent of the largest height's leading digit: first from its
+    // shortest decimal text (log10 may round 9.99...e-201 up to -200), then
+    // put right where that text rounds up (a subnormal 9.9999e-321 reads
+    // back from "1e-320").
+    char text[32];
+    const auto written =
+        std::to_chars(std::begin(text), std::end(text), largest, std::chars_format::scientific);
+    const char* e = std::find(std::begin(text), written.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), written.ptr, exponent);
+    if (scaled_values({largest}, exponent).front() < 1)
+        --exponent;
+    return exponent;
 }
 
-std::vector<double> scaled_values(const std::vector<double>& values, double scale)
+std::vector<double> scaled_values(const std::vector<double>& values, int exponent)
 {
+    // In long double, where 10 to the power of any double's exponent and
+    // every subnormal double are normal numbers: the heights come back as
+    // doubles within a rounding or two, near enough for drawing (the labels
+    // come from decimal text).
+    static_assert(std::numeric_limits<long double>::max_exponent10 > 330 &&
+                      std::numeric_limits<long double>::min_exponent10 < -330,
+                  "scaling the heights needs a long double wider than a double");
+    const long double factor = std::pow(10.0L, static_cast<long double>(-exponent));
     std::vector<double> scaled;
     scaled.reserve(values.size());
     for (double value : values)
-        scaled.push_back(value / scale);
+        scaled.push_back(static_cast<double>(static_cast<long double>(value) * factor));
     return scaled;
 }
 
-QSharedPointer<QCPAxisTicker> value_ticker(double scale)
+QSharedPointer<QCPAxisTicker> value_ticker(int exponent)
 {
-    if (scale == 1)
+    if (exponent == 0)
         return QSharedPointer<QCPAxisTicker>::create();
-    return QSharedPointer<ScaledTicker>::create(scale);
+    return QSharedPointer<ScaledTicker>::create(exponent);
 }
 
 std::optional<QCPRange> value_range(const std::vector<double>& values)
@@ -101,7 +142,7 @@ std::optional<QCPRange> value_range(const std::vector<double>& values)
     std::optional<QCPRange> range = height_extent(values);
     if (!range)
         return std::nullopt;
-    if (!(range->size() > 1e-200))
+    if (!(range->size() > smallest_unscaled))
         range = unit_range(*range);
     const double span = range->size(); // at most 2e250: no overflow
     if (span >= largest_range) {

@@ -22,16 +22,19 @@ constexpr double range_margin = 0.05;
 // frame. No value when the chart cannot show these heights.
 std::optional<QCPRange> value_range(const std::vector<double>& values);
 
-// QCustomPlot's axes reach only +-1e250. Heights beyond that are drawn on a
-// scaled axis: each height divided by a power of ten, so that the largest
-// comes to between 1 and 10, with tick labels that give the true values.
-// The power of ten for these heights: 1 when every height is within the
-// axes' reach (or some height is not finite, which no axis shows).
-double value_scale(const std::vector<double>& values);
+// QCustomPlot's axes reach only +-1e250, and their ticks need a range of
+// more than 1e-200. Heights beyond that, or all of them within +-1e-200 (and
+// not all 0), are drawn on a scaled axis: each height divided by a power of
+// ten, so that the largest comes to between 1 and 10, with tick labels that
+// give the true values.
+// The exponent of that power of ten for these heights: 0 when they need no
+// scaling (or some height is not finite, which no axis shows).
+int value_exponent(const std::vector<double>& values);
 
-// The heights divided by `scale`: what the bars are drawn with.
-std::vector<double> scaled_values(const std::vector<double>& values, double scale);
+// The heights divided by 10 to the power `exponent`: what the bars are drawn
+// with.
+std::vector<double> scaled_values(const std::vector<double>& values, int exponent);
 
-// A value axis ticker whose labels are the ticks times `scale`; QCustomPlot's
-// own ticker where `scale` is 1.
-QSharedPointer<QCPAxisTicker> value_ticker(double scale);
+// A value axis ticker whose labels are the ticks times 10 to the power
+// `exponent`; QCustomPlot's own ticker where `exponent` is 0.
+QSharedPointer<QCPAxisTicker> value_ticker(int exponent);

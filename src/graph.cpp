@@ -27,13 +27,18 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 const char* const invalid_data_text =
     "Invalid data values. Please enter numerical values separated by commas.";
+const char* const out_of_memory_text =
+    "Not enough memory to plot these values. Close other programs or plot fewer values.";
 
 constexpr int entry_characters = 50;
 constexpr double bar_width = 0.8;
@@ -83,7 +88,7 @@ void clear_axes(QCustomPlot* plot)
     }
     plot->xAxis->setRange(default_range);
     plot->yAxis->setRange(default_range);
-    plot->yAxis->setTicker(value_ticker(1));
+    plot->yAxis->setTicker(value_ticker(0));
     plot->axisRect()->setMinimumMargins(
         QMargins(default_margin, default_margin, default_margin, default_margin));
 }
@@ -132,24 +137,27 @@ void fit_tick_label_margins(QCustomPlot* plot)
 // the categories of the console line. The ranges are set here rather than by
 // rescaleAxes(), which leaves out the bar width until the chart has been laid
 // out once. Leaves the chart as it was and returns false when it cannot show
-// the values.
-bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
+// the values. The bars' data is made before the chart is cleared, so that
+// running out of memory there leaves the chart as it was too; `cleared` says
+// whether the chart was changed when a failure ends the drawing.
+bool draw_bars(QCustomPlot* plot, const std::vector<double>& values, bool& cleared)
 {
-    // Heights beyond the axes' reach are drawn scaled, on an axis whose
-    // labels give the true heights.
-    const double scale = value_scale(values);
+    // Heights beyond the axes' reach, or too small for their ticks, are
+    // drawn scaled, on an axis whose labels give the true heights.
+    const int exponent = value_exponent(values);
     const std::vector<double> scaled =
-        scale == 1 ? std::vector<double>() : scaled_values(values, scale);
-    const std::vector<double>& shown = scale == 1 ? values : scaled;
+        exponent == 0 ? std::vector<double>() : scaled_values(values, exponent);
+    const std::vector<double>& shown = exponent == 0 ? values : scaled;
     const std::optional<QCPRange> heights = value_range(shown);
     if (!heights)
         return false;
 
-    clear_axes(plot);
     const auto n = static_cast<qsizetype>(values.size());
     QVector<QCPBarsData> data(n);
     for (qsizetype i = 0; i < n; ++i)
         data[i] = QCPBarsData(static_cast<double>(i + 1), shown[static_cast<std::size_t>(i)]);
+    clear_axes(plot);
+    cleared = true;
     auto* bars = new PixelBars(plot->xAxis, plot->yAxis);
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
@@ -161,7 +169,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values)
     const double pad = range_margin * (last - first);
     plot->xAxis->setRange(first - pad, last + pad);
     plot->yAxis->setRange(*heights);
-    plot->yAxis->setTicker(value_ticker(scale));
+    plot->yAxis->setTicker(value_ticker(exponent));
 
     plot->xAxis->setLabel("Categories");
     plot->yAxis->setLabel("Values");
@@ -203,6 +211,17 @@ void describe_chart(QWidget* chart, const std::vector<double>& values)
 // The message boxes belong to no tool window, so they stay modal over the
 // tool window that holds the grab.
 void show_error(const QString& text) { QMessageBox::critical(nullptr, "Error", text); }
+
+// Whether a failure is the system's lack of memory: an allocation that
+// failed, or a thread that could not be started for want of room.
+bool out_of_memory(const std::exception& failure)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return true;
+    const auto* system = dynamic_cast<const std::system_error*>(&failure);
+    return system && (system->code() == std::errc::not_enough_memory ||
+                      system->code() == std::errc::resource_unavailable_try_again);
+}
 
 } // namespace
 
@@ -280,25 +299,40 @@ void CSVPlotterApp::plot_graph()
         show_error("Please enter data values.");
         return;
     }
-    const std::optional<std::vector<double>> values = read_data_values(text);
-    if (!values) {
-        show_error(invalid_data_text);
-        return;
-    }
+    // Running out of memory is shown in an error box like the plotter's
+    // other failures. The chart is then either as it was, when memory ran out
+    // before it was cleared, or empty: never half drawn.
+    bool cleared = false;
+    try {
+        const std::optional<std::vector<double>> values = read_data_values(text);
+        if (!values) {
+            show_error(invalid_data_text);
+            return;
+        }
 
-    // The lists' text forms are made straight from the numbers: a Value and a
-    // string per number would cost more than reading them.
-    write_console_line({"data_values_list=", real_list_text(*values)});
-    write_console_line({"categories=", counting_list_text(values->size())});
+        // The lists' text forms are made straight from the numbers: a Value
+        // and a string per number would cost more than reading them.
+        write_console_line({"data_values_list=", real_list_text(*values)});
+        write_console_line({"categories=", counting_list_text(values->size())});
 
-    // The chart refuses what it cannot show (an infinite height, or one
-    // beyond its largest range) and then stays as it was.
-    if (!draw_bars(figure, *values)) {
-        show_error(invalid_data_text);
-        return;
+        // The chart refuses what it cannot show (an infinite height, or one
+        // beyond its largest range) and then stays as it was.
+        if (!draw_bars(figure, *values, cleared)) {
+            show_error(invalid_data_text);
+            return;
+        }
+        draw_now(canvas);
+        describe_chart(canvas_widget, *values);
+    } catch (const std::exception& failure) {
+        if (!out_of_memory(failure))
+            throw;
+        if (cleared) {
+            clear_axes(figure);
+            draw_now(canvas);
+            describe_chart(canvas_widget, {});
+        }
+        show_error(out_of_memory_text);
     }
-    draw_now(canvas);
-    describe_chart(canvas_widget, *values);
 }
 
 void CSVPlotterApp::save_graph()

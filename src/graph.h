@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "figure.h"
+
 class QCPAxisRect;
 class QCustomPlot;
 class QLabel;
@@ -36,8 +38,3 @@ public:
     QCustomPlot* canvas = nullptr;
     QWidget* canvas_widget = nullptr;
 };
-
-// Screen resolution of the figure, and its full size.
-constexpr int figure_dpi = 100;
-constexpr int figure_width = 5 * figure_dpi;
-constexpr int figure_height = 4 * figure_dpi;

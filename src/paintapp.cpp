@@ -301,6 +301,7 @@ void PaintApp::pick_color()
     // The dialog runs its own event loop, in which the launcher may be
     // closed and this tool destroyed with it.
     const QPointer<QWidget> window(root);
+    keep_no_settings(); // the dialog's custom colours stay in this run
     const QColor chosen = QColorDialog::getColor(QColor(pen_color));
     if (!window || !chosen.isValid())
         return;

@@ -5,12 +5,19 @@
 #include "handlers.h"
 #include "savefile.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -81,10 +88,58 @@ private:
     bool closing = false;
 };
 
-class SaveDialog : public HidesAfterLastFrame<QFileDialog> {
+// The icon and the type that the dialog shows for each file, decided by the
+// file's name alone. Qt's own provider reads the first bytes of every file
+// whose name does not settle its type; a file whose read blocks (one of
+// /proc, a file another program holds a lease on, a file on a server that
+// does not answer) then holds the GUI thread for as long as the read waits.
+// A name says enough for an icon and a type; the dialog opens no file.
+// The icons of drives, folders and plain files are the style's, as Qt's own
+// provider gives them.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType mime = by_name(info);
+        return QIcon::fromTheme(mime.iconName(),
+                                QIcon::fromTheme(mime.genericIconName(), icon(File)));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        return by_name(info).comment();
+    }
+
+private:
+    QMimeType by_name(const QFileInfo& info) const
+    {
+        return mime_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mime_types;
+};
+
+// Holds the dialog's icon provider. A base class that comes before the
+// dialog, so that the provider outlives the dialog's model and its thread.
+struct IconProviderHolder {
+    NameOnlyIconProvider icon_provider;
+};
+
+class SaveDialog : private IconProviderHolder, public HidesAfterLastFrame<QFileDialog> {
 public:
     SaveDialog() : HidesAfterLastFrame<QFileDialog>(nullptr)
     {
+        setIconProvider(&icon_provider);
         if (!on_wayland())
             return;
         // Qt's own dialog may build its widgets only when it is shown (after
@@ -100,8 +155,23 @@ public:
 
 } // namespace
 
+void keep_no_settings()
+{
+    // Qt's dialogs keep what they learn in a settings file of the user's:
+    // the file dialog its history, last folder and view, the colour dialog
+    // its custom colours, read back at the next start. The program keeps no
+    // state between runs and reads no files, so every settings file of the
+    // toolkit is placed under /dev/null, which is no folder: nothing can be
+    // read from there, nor written (no folder can be made there either, not
+    // even by root).
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+}
+
 QString ask_png_save_path()
 {
+    keep_no_settings(); // before the dialog reads its settings
     // A dialog object rather than QFileDialog::getSaveFileName: only the
     // object adds the default suffix to a name typed without one.
     SaveDialog dialog;

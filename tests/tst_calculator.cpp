@@ -18,8 +18,8 @@ private slots:
     void key_sequences();
     void keys_append_wherever_the_insertion_point_stands();
     void insertion_point_moves_back_only_when_text_shrinks();
-    void enter_evaluates_data();
-    void enter_evaluates();
+    void enter_does_nothing_data();
+    void enter_does_nothing();
     void clicked_keys_leave_the_keyboard_in_the_display_data();
     void clicked_keys_leave_the_keyboard_in_the_display();
 };
@@ -199,37 +199,47 @@ void TestCalculator::insertion_point_moves_back_only_when_text_shrinks()
     QCOMPARE(calc->display()->cursorPosition(), 2);
 }
 
-void TestCalculator::enter_evaluates_data()
+void TestCalculator::enter_does_nothing_data()
 {
-    // Typed, the key pressed, and what the display then shows.
+    // Typed, the key pressed, and where the insertion point is moved first
+    // (-1: left at the end).
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("Return") << "7+5" << int(Qt::Key_Return) << 0 << "12";
-    QTest::newRow("keypad Enter") << "2**10" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
-                                  << "1024";
-    QTest::newRow("Return on a bad expression") << "7+" << int(Qt::Key_Return) << 0 << " error ";
-    QTest::newRow("Return on an empty display") << "" << int(Qt::Key_Return) << 0 << " error ";
+    QTest::addColumn<int>("position");
+    QTest::newRow("Return after 7+5") << "7+5" << int(Qt::Key_Return) << 0 << -1;
+    QTest::newRow("keypad Enter after 2**10")
+        << "2**10" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << -1;
+    QTest::newRow("Return on a bad expression") << "7+" << int(Qt::Key_Return) << 0 << -1;
+    QTest::newRow("Return on an empty display") << "" << int(Qt::Key_Return) << 0 << -1;
+    QTest::newRow("Return with the insertion point inside")
+        << "12*3" << int(Qt::Key_Return) << 0 << 2;
 }
 
-void TestCalculator::enter_evaluates()
+// Return and the keypad's Enter neither evaluate nor change the display:
+// the text and the insertion point stay, and typing goes on where it was.
+void TestCalculator::enter_does_nothing()
 {
     QFETCH(QString, typed);
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    QFETCH(QString, expected);
+    QFETCH(int, position);
     const auto calc = shown<FocusedCalculator>();
     QVERIFY(calc);
     type_into_window(&calc->window, typed);
+    if (position >= 0)
+        calc->display()->setCursorPosition(position);
+    const int before = calc->display()->cursorPosition();
     QTest::keyClick(calc->window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(calc->window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(calc->gui.expression(), typed);
+    QCOMPARE(calc->display()->text(), typed);
+    QCOMPARE(calc->display()->cursorPosition(), before);
+    // The keyboard is still the display's.
+    type_into_window(&calc->window, "9");
+    QString expected = typed;
+    expected.insert(before, '9');
     QCOMPARE(calc->gui.expression(), expected);
-    // What " = " gives for the same text.
-    const auto by_key = shown<Calculator>();
-    QVERIFY(by_key);
-    by_key->gui.set_expression(typed);
-    by_key->press_keys({" = "});
-    QCOMPARE(by_key->gui.expression(), expected);
 }
 
 void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display_data()

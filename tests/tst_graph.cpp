@@ -2,6 +2,7 @@
 // The bar graph plotter, driven like a user: typing into the field, clicking
 // its buttons, answering the message boxes and filling in the save dialog.
 
+#include "bar_pixels.h"
 #include "graph.h"
 #include "longlineedit.h"
 #include "numberlist.h"
@@ -30,11 +31,13 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 
 #include <unistd.h>
 
@@ -673,27 +676,37 @@ void TestGraph::range_edges_data()
     QTest::newRow("largest doubles of both signs, scaled") << "-1.7e308,1.7e308" << true;
     QTest::newRow("just beyond 1e250, scaled") << "1.0000000000000002e250,-3e249" << true;
     QTest::newRow("most negative double alone, scaled") << "-1.7976931348623157e308" << true;
+    QTest::newRow("1e-200 alone, scaled") << "1e-200" << true;
+    QTest::newRow("-1e-200 alone, scaled") << "-1e-200" << true;
+    QTest::newRow("1e-250 and 2e-250, scaled") << "1e-250,2e-250" << true;
+    QTest::newRow("subnormals 5e-324 and 1e-320, scaled") << "5e-324,1e-320" << true;
+    QTest::newRow("smallest subnormal alone, scaled") << "5e-324" << true;
+    QTest::newRow("tiny of both signs and a zero, scaled") << "-3e-300,0,7.5e-301" << true;
+    QTest::newRow("largest below 1e-200, scaled") << "9.999999999999999e-201" << true;
+    QTest::newRow("1.5e-200: the ticks manage unscaled") << "1.5e-200" << true;
 }
 
 namespace {
 
 // What the value axis's tick labels say a unit of the axis stands for: the
-// labelled value of each tick over the tick. Nothing when the labels do not
-// agree on one factor.
-std::optional<double> label_factor(QCPAxis* axis)
+// labelled value of each tick over the tick, in long double, where the
+// labels of subnormal heights are normal numbers. Nothing when the labels do
+// not agree on one factor.
+std::optional<long double> label_factor(QCPAxis* axis)
 {
-    std::optional<double> factor;
+    std::optional<long double> factor;
     const QVector<double> ticks = axis->tickVector();
     const QVector<QString> labels = axis->tickVectorLabels();
     for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
         if (ticks[i] == 0)
             continue;
-        bool number = false;
-        const double labelled = QLocale::c().toDouble(labels[i], &number);
-        if (!number)
+        const std::string label = labels[i].toStdString();
+        long double labelled = 0;
+        const auto read = std::from_chars(label.data(), label.data() + label.size(), labelled);
+        if (read.ec != std::errc() || read.ptr != label.data() + label.size())
             return std::nullopt;
-        const double ratio = labelled / ticks[i];
-        if (factor && std::fabs(ratio / *factor - 1) > 1e-5)
+        const long double ratio = labelled / ticks[i];
+        if (factor && std::fabs(ratio / *factor - 1) > 1e-5L)
             return std::nullopt;
         if (!factor)
             factor = ratio;
@@ -706,8 +719,9 @@ std::optional<double> label_factor(QCPAxis* axis)
 // Every finite height is drawn. Up to +-1e250: with as much margin as the
 // chart's largest range (just under 1e250 from end to end) leaves, or, for
 // heights of both signs that span more, in that largest range with 0 where it
-// lies between them, the tallest bars reaching the frame. Beyond: on a scaled
-// axis, whose tick labels give the true heights.
+// lies between them, the tallest bars reaching the frame. Beyond, and for
+// heights that all lie within +-1e-200 (too small for the axis's ticks): on a
+// scaled axis, whose tick labels give the true heights.
 void TestGraph::range_edges()
 {
     QFETCH(QString, text);
@@ -727,20 +741,23 @@ void TestGraph::range_edges()
     // stand for: the typed heights.
     const QList<double> drawn = plotter.heights();
     QCOMPARE(drawn.size(), typed.size());
-    const std::optional<double> factor = label_factor(plotter.tool.canvas->yAxis);
-    QVERIFY2(factor, "the tick labels do not read as the ticks times one factor");
-    const bool scaled =
-        std::any_of(typed.begin(), typed.end(), [](double h) { return std::fabs(h) > 1e250; });
+    const std::optional<long double> factor = label_factor(plotter.tool.canvas->yAxis);
+    QVERIFY2(factor, qPrintable("the tick labels do not read as the ticks times one factor: " +
+                                plotter.tool.canvas->yAxis->tickVectorLabels().join(' ')));
+    double largest = 0;
+    for (double h : typed)
+        largest = std::max(largest, std::fabs(h));
+    const bool scaled = largest > 1e250 || (largest > 0 && largest <= 1e-200);
     for (qsizetype i = 0; i < typed.size(); ++i) {
         if (!scaled)
             QCOMPARE(drawn[i], typed[i]);
-        QVERIFY2(std::fabs(drawn[i] * *factor - typed[i]) <= 1e-5 * std::fabs(typed[i]),
+        const long double error = std::fabs(drawn[i] * *factor - typed[i]);
+        QVERIFY2(error <= 1e-5L * std::fabs(typed[i]),
                  qPrintable(QString("bar %1 is drawn as %2, labelled as %3 times that")
                                 .arg(i + 1)
                                 .arg(drawn[i])
-                                .arg(*factor)));
+                                .arg(double(*factor))));
     }
-
     const QCPRange y = plotter.tool.canvas->yAxis->range();
     QVERIFY(QCPRange::validRange(y));
     const double lowest = std::min(0.0, *std::min_element(drawn.begin(), drawn.end()));
@@ -759,7 +776,7 @@ void TestGraph::range_edges()
     QCPAxis* x_axis = plotter.tool.canvas->xAxis;
     QCPAxis* y_axis = plotter.tool.canvas->yAxis;
     for (int i = 0; i < drawn.size(); ++i) {
-        if (std::fabs(drawn[i]) < 1e-50 * std::max(highest, -lowest))
+        if (std::fabs(drawn[i]) < 0.01 * std::max(highest, -lowest))
             continue; // too small to see beside the others
         const double in_view = std::clamp(drawn[i], y.lower, y.upper);
         for (double share : {0.2, 0.5, 0.8}) {
@@ -770,6 +787,15 @@ void TestGraph::range_edges()
                 qPrintable(QString("bar %1 not blue at %2 of its height").arg(i + 1).arg(share)));
         }
     }
+    // The tallest bar is seen: it takes at least a third of the chart's height.
+    const double tallest = std::max(highest, -lowest);
+    const double tallest_pixels = std::fabs(
+        y_axis->coordToPixel(highest >= -lowest ? highest : lowest) - y_axis->coordToPixel(0));
+    QVERIFY2(tallest_pixels >= plotter.tool.canvas->axisRect()->height() / 3.0,
+             qPrintable(QString("the tallest bar is %1 pixels high").arg(tallest_pixels)));
+    // Scaled, it comes to between 1 and 10 on the axis.
+    if (scaled)
+        QVERIFY2(tallest >= 1 && tallest < 10, qPrintable(QString::number(tallest)));
 }
 
 void TestGraph::refused_plot_keeps_chart_data()
@@ -1044,9 +1070,9 @@ void TestGraph::narrow_bars_data()
     QTest::newRow("3000 tiny, one of 1e250") << "tiny and huge" << 3000;
 }
 
-// Bars narrower than a pixel are drawn one rectangle per pixel column; the
-// picture is the same as with every bar drawn, on screen and in every saved
-// format.
+// Bars narrower than a pixel are drawn one rectangle per pixel column: the
+// pixels are those worked out in the test from the axes, and the picture is
+// the same as with every bar drawn, on screen and in every saved format.
 void TestGraph::narrow_bars()
 {
     QFETCH(QString, kind);
@@ -1090,6 +1116,21 @@ void TestGraph::narrow_bars()
         return shown;
     };
     const QList<QImage> columns = pictures("columns");
+    // On screen and in the PNG file, the pixels are those worked out from
+    // the axes alone.
+    const double device_ratio = plotter->tool.canvas_widget->devicePixelRatioF();
+    if (bars_are_narrow(bars, device_ratio)) {
+        for (int i : {0, 1}) {
+            const QString mismatch = narrow_bar_mismatch(columns[i], bars, device_ratio);
+            if (!mismatch.isEmpty()) {
+                columns[i].save(QDir::temp().filePath("tst_graph-narrow-bars.png"));
+                QFAIL(qPrintable((i == 0 ? QString("on screen: ") : QString("png: ")) + mismatch +
+                                 " (image in " + QDir::tempPath() + ")"));
+            }
+        }
+    } else {
+        QCOMPARE(count, 1);
+    }
     bars->set_every_bar(true);
     const QList<QImage> every_bar = pictures("every-bar");
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Running out of memory during an evaluation is a failure like any other:
-// the display shows " error " and the program goes on. Each case runs in a
+// the display shows " error " and the program goes on; in the plotter, an
+// error box says so. Each case runs in a
 // helper process of its own whose address space is limited, so that memory
 // really runs out there, at many different points of the evaluation.
 #include "memory_support.h"
@@ -20,6 +21,8 @@ private slots:
     void evaluation();
     void calculator_data();
     void calculator();
+    void plotter_data();
+    void plotter();
 };
 
 namespace {
@@ -149,6 +152,42 @@ void TestMemory::calculator()
     const QString output = run_helper(process, helper("helper_calculator_memory"),
                                       {"10000000", mode, QString::number(amount)});
     QVERIFY2(shown.contains(output.chopped(output.endsWith('\n') ? 1 : 0)), qPrintable(output));
+}
+
+void TestMemory::plotter_data()
+{
+    QTest::addColumn<long long>("headroom");
+    // A million values need some 25 MB beside the field's text; below that
+    // memory runs out at different steps of the plot.
+    for (const long long megabytes : {2, 8, 15, 20, 22, 23, 25, 40, 300}) {
+        const QByteArray name = QByteArray::number(megabytes) + " MB left";
+        QTest::newRow(name.constData()) << megabytes * megabyte;
+    }
+}
+
+// The plotter showing three bars is asked to plot a million values with
+// little memory left: it plots them all, or it says in an error box that
+// memory ran out and shows the earlier chart or empty axes, never a part of
+// a chart. No failure escapes to standard error, and the program lives on.
+void TestMemory::plotter()
+{
+    QFETCH(long long, headroom);
+    QProcess process;
+    process.start(helper("helper_plot_memory"), {"1000000", QString::number(headroom)});
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QVERIFY(process.waitForFinished(300'000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(
+        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        qPrintable(QString("the helper ended with %1: %2").arg(process.exitCode()).arg(errors)));
+    QVERIFY2(!errors.contains("Exception in handler"), qPrintable(errors));
+    const QString full = "labels Categories|Values|title\n";
+    const QString plotted = "bars 1000000\n" + full;
+    const QString box = "box Error: Not enough memory to plot these values. Close other programs "
+                        "or plot fewer values.\n";
+    const QStringList allowed{plotted, box + "bars 3\n" + full, box + "bars 0\nlabels ||\n"};
+    QVERIFY2(allowed.contains(output), qPrintable(output + errors));
 }
 
 QTEST_GUILESS_MAIN(TestMemory)

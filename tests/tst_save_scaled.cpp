@@ -3,6 +3,7 @@
 // pixels the screen shows (twice the chart's size each way) and say so in
 // their resolution; the PDF page keeps the figure's size in inches.
 
+#include "bar_pixels.h"
 #include "graph.h"
 #include "longlineedit.h"
 #include "pixelbars.h"
@@ -102,8 +103,9 @@ void TestSaveScaled::plotter_file()
 }
 
 // Bars narrower than a pixel are drawn per device pixel column: twice as
-// many columns as the chart has pixels, each the same as every bar of it
-// drawn, on screen and in the raster files.
+// many columns as the chart has pixels, each as worked out in the test from
+// the axes and the same as every bar of it drawn, on screen and in the
+// raster files.
 void TestSaveScaled::narrow_bars_in_device_pixels()
 {
     QTemporaryDir folder;
@@ -137,6 +139,13 @@ void TestSaveScaled::narrow_bars_in_device_pixels()
         return shown;
     };
     const QList<QImage> columns = pictures("columns");
+    // On screen and in the PNG file, the pixels are those worked out from
+    // the axes alone, in device pixels.
+    QVERIFY(bars_are_narrow(bars, scale));
+    for (int i : {0, 1}) {
+        const QString mismatch = narrow_bar_mismatch(columns[i], bars, scale);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("picture %1: ").arg(i) + mismatch));
+    }
     bars->set_every_bar(true);
     const QList<QImage> every_bar = pictures("every-bar");
     for (qsizetype i = 0; i < columns.size(); ++i) {
