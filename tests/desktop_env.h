@@ -7,7 +7,9 @@
 // under weston; and where the program's widgets stand, learnt from the same
 // widgets built in the test process.
 
+#include "commentbox.h"
 #include "form.h"
+#include "longlineedit.h"
 #include "mainwindow.h"
 #include "paintapp.h"
 #include "program_support.h"
@@ -503,6 +505,8 @@ struct Layout {
     // Where "Save As" stands in a paint window of that inside size.
     std::function<QPoint(QSize)> paint_save_button_at;
     QRect comment; // the form's comment box
+    // The form's one-line fields and its "Submit" button.
+    QRect name, email, mobile, submit;
 
     static Layout measure()
     {
@@ -535,6 +539,10 @@ struct Layout {
         QWidget form_window(nullptr, Qt::Window);
         RegistrationForm form(&form_window);
         layout.comment = form.comment->geometry();
+        layout.name = form.name->geometry();
+        layout.email = form.email->geometry();
+        layout.mobile = form.mobile->geometry();
+        layout.submit = form_window.findChild<QWidget*>("submit")->geometry();
         return layout;
     }
 };

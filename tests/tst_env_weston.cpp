@@ -105,6 +105,8 @@ private slots:
     void form_has_no_parent_window();
     void fixed_size_windows_cannot_be_maximised_data();
     void fixed_size_windows_cannot_be_maximised();
+    void pasting_an_empty_clipboard_into_the_form_data();
+    void pasting_an_empty_clipboard_into_the_form();
 
 private:
     Layout layout;
@@ -380,6 +382,54 @@ void TestWeston::fixed_size_windows_cannot_be_maximised()
     QTest::qWait(500);
     QVERIFY2(d.program.service.running(), qPrintable(d.program.ending()));
     QVERIFY(!d.program.error_output().contains("set_maximized"));
+}
+
+void TestWeston::pasting_an_empty_clipboard_into_the_form_data()
+{
+    // The xdotool arguments of each way to paste; the press lands on the
+    // field before them.
+    QTest::addColumn<QStringList>("paste");
+    QTest::newRow("Ctrl+V") << QStringList{"key", "ctrl+v"};
+    QTest::newRow("Shift+Insert") << QStringList{"key", "shift+Insert"};
+    QTest::newRow("middle click") << QStringList{"click", "2"};
+    // The menu asks the clipboard whether there is anything to paste.
+    QTest::newRow("context menu") << QStringList{"click", "3", "sleep", "0.5", "key", "Escape"};
+}
+
+// With nothing on the clipboard (no client of this weston has offered one),
+// pasting into each text field of the form pastes nothing, and what the user
+// types next still lands in the field and in the record.
+void TestWeston::pasting_an_empty_clipboard_into_the_form()
+{
+    QFETCH(QStringList, paste);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
+    QVERIFY(d.move(form_title, QPoint(0, 40)));
+    const std::optional<QPoint> form = d.desk.wait_placed(form_title);
+    QVERIFY(form);
+    const QList<std::pair<QRect, QString>> fields{{layout.name, "Nadia"},
+                                                  {layout.email, "a@b.cd"},
+                                                  {layout.mobile, "123"},
+                                                  {layout.comment, "Hi"}};
+    for (const auto& [field, typed] : fields) {
+        click_at(d.desk.input, d.desk.at(*form, field.center()));
+        xdotool(d.desk.input, paste);
+        QTest::qWait(300);
+        QVERIFY2(d.program.service.running(),
+                 qPrintable("the program ended on a paste: " + d.program.ending()));
+        xdotool(d.desk.input, {"type", "--delay", "15", typed});
+    }
+    click_at(d.desk.input, d.desk.at(*form, layout.submit.center()));
+    const QByteArray record = "Full Name:  Nadia\nEmail:  a@b.cd\nMobile:  123\n";
+    QVERIFY2(wait_for([&] { return d.program.output().contains(record); }, 5000),
+             qPrintable(
+                 "the record is not as typed; it wrote: " + QString::fromUtf8(d.program.output()) +
+                 "; " + d.program.ending() + "; screen in " +
+                 snapshot(d.desk.input, "paste-" + QString(QTest::currentDataTag()))));
+    QVERIFY(d.program.output().contains("Comment:  Hi\n"));
 }
 
 QTEST_MAIN(TestWeston)

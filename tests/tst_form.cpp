@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "commentbox.h"
 #include "form.h"
+#include "longlineedit.h"
 #include "support.h"
 
 #include <QAbstractButton>
@@ -10,7 +12,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -243,7 +244,7 @@ void TestForm::comment_box_shows_three_lines_and_wraps()
 {
     const auto form = shown<Form>();
     QVERIFY(form);
-    QPlainTextEdit* comment = form->form.comment;
+    CommentBox* comment = form->form.comment;
     QCOMPARE(comment->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(comment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!comment->verticalScrollBar()->isVisible());
@@ -568,15 +569,15 @@ void TestForm::forms_from_the_launcher_are_independent()
     // Each window keeps its own entries, typed and clicked through the
     // window system while the others and the launcher are open.
     for (int i = 0; i < 3; ++i) {
-        type_text(child<QLineEdit>(windows[i], "name"), QString("Person %1").arg(i));
-        type_text(child<QLineEdit>(windows[i], "email"), QString("p%1@x.org").arg(i));
+        type_text(child<LongLineEdit>(windows[i], "name"), QString("Person %1").arg(i));
+        type_text(child<LongLineEdit>(windows[i], "email"), QString("p%1@x.org").arg(i));
     }
     click_through_window(child<QAbstractButton>(windows[1], "Male"));
     QVERIFY(child<QAbstractButton>(windows[1], "Male")->isChecked());
     QVERIFY(!child<QAbstractButton>(windows[0], "Male")->isChecked());
     QVERIFY(!child<QAbstractButton>(windows[2], "Male")->isChecked());
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(child<QLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
+        QCOMPARE(child<LongLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
 
     {
         FdCapture capture;
@@ -613,8 +614,8 @@ void TestForm::modal_tool_blocks_form_windows()
     QTRY_COMPARE(form_windows(launcher->root).size(), 1);
     QWidget* window = form_windows(launcher->root).first();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* name = child<QLineEdit>(window, "name");
-    auto* email = child<QLineEdit>(window, "email");
+    auto* name = child<LongLineEdit>(window, "name");
+    auto* email = child<LongLineEdit>(window, "email");
     auto* country = child<QComboBox>(window, "country");
     auto* male = child<QAbstractButton>(window, "Male");
     auto* english = child<QAbstractButton>(window, "English");
