@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -97,6 +98,9 @@ private slots:
     void record_data();
     void record();
     void long_pasted_text_is_written_whole();
+    void empty_clipboard_offer_pastes_nothing_data();
+    void empty_clipboard_offer_pastes_nothing();
+    void comment_wraps_a_long_unbroken_run_in_the_box();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -473,6 +477,80 @@ void TestForm::long_pasted_text_is_written_whole()
     type_text(f.email, "a@b.cd");
     const QByteArray written = form->press_submit();
     QVERIFY(written.startsWith("Full Name:  " + long_name.toUtf8() + "\nEmail:  a@b.cd\n"));
+}
+
+void TestForm::empty_clipboard_offer_pastes_nothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("way");
+    for (const char* field : {"name", "email", "mobile", "comment"})
+        for (const char* way : {"Ctrl+V", "Shift+Insert", "middle button"})
+            QTest::addRow("%s, %s", field, way) << QString(field) << QString(way);
+}
+
+// A clipboard that offers no format at all (what a Wayland desktop hands
+// over while nothing was copied) pastes nothing into any text field, by
+// every way to paste, and the field goes on taking what is typed.
+void TestForm::empty_clipboard_offer_pastes_nothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, way);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
+    QApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+    QApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Selection);
+    QWidget* target = form->window.findChild<QWidget*>(field);
+    QVERIFY(target);
+    // The comment box takes the mouse in its text area.
+    QWidget* pressed = field == "comment" ? f.comment->viewport() : target;
+    target->setFocus();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    if (way == "Ctrl+V")
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    else if (way == "Shift+Insert")
+        QTest::keyClick(target, Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        QTest::mouseClick(pressed, Qt::MiddleButton);
+    QTest::keyClicks(target, "typed");
+    const QString text = field == "comment"
+                             ? f.comment_text()
+                             : child<LongLineEdit>(&form->window, qPrintable(field))->text();
+    QCOMPARE(text, QString("typed"));
+}
+
+// A run of characters with no place to break, longer than the box is wide,
+// is broken into lines that fit the box; once it is gone, the words of the
+// comment wrap at word boundaries again.
+void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    const QString sentence = QString("several longish wordings ").repeated(8);
+    type_text(comment, sentence);
+    const QString run = QString("0123456789").repeated(500);
+    QApplication::clipboard()->setText(run);
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), sentence + run);
+    comment->repaint();
+    const QTextLayout* layout = comment->document()->firstBlock().layout();
+    const qreal width = comment->viewport()->width();
+    QVERIFY(layout->lineCount() > run.size() / 100);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width,
+                 qPrintable(QString("line %1 is wider than the box").arg(i)));
+
+    // Undone, the paste leaves the sentence, each line broken after a blank.
+    QTest::keyClick(comment, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), sentence);
+    const QTextLayout* words = comment->document()->firstBlock().layout();
+    QVERIFY(words->lineCount() >= 3);
+    for (int i = 0; i + 1 < words->lineCount(); ++i) {
+        const QTextLine line = words->lineAt(i);
+        QVERIFY2(sentence.at(line.textStart() + line.textLength() - 1) == QChar(' '),
+                 qPrintable(QString("line %1 breaks inside a word").arg(i)));
+    }
 }
 
 void TestForm::message_line_follows_each_submit()
