@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -107,11 +108,30 @@ void place_beside(const QWidget* left, QWidget* widget, int x, int y)
     widget->move(std::max(origin.x() + x, end_of_text(left) + text_gap(left)), origin.y() + y);
 }
 
+// A one-line field of the form. Tab into a LongLineEdit selects its whole
+// text; on an empty field that selects nothing, yet the field reports a
+// caret move and a selection change to the screen reader, ahead of the focus
+// itself, and Orca then takes the focus as known and says nothing of it. An
+// empty field is entered as a click enters it, which looks the same.
+class FormField : public LongLineEdit {
+public:
+    using LongLineEdit::LongLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (!text().isEmpty())
+            return LongLineEdit::focusInEvent(event);
+        QFocusEvent entered(event->type(), Qt::OtherFocusReason);
+        LongLineEdit::focusInEvent(&entered);
+    }
+};
+
 // A text field beside its label, which is its buddy: that names the field for
 // a screen reader (the labels carry no "&", so no mnemonic comes with it).
 LongLineEdit* add_line_edit(QWidget* root, QLabel* label, const char* object_name, int x, int y)
 {
-    auto* field = new LongLineEdit(root);
+    auto* field = new FormField(root);
     field->setObjectName(object_name);
     fit_text_field(field, field_characters);
     field->setFixedHeight(field->sizeHint().height());
