@@ -16,6 +16,7 @@
 #include "titlebar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -500,6 +501,7 @@ struct Layout {
     QSize paint_window;
     QRect canvas;
     QPoint save_button;
+    QRect pen_width; // the pen width's combo box, its field at the left
     QSize canvas_requested;
     int canvas_inset = 0;
     // Where "Save As" stands in a paint window of that inside size.
@@ -526,6 +528,7 @@ struct Layout {
         layout.paint_window = window.size();
         layout.canvas = paint.canvas->geometry();
         layout.save_button = paint.save_button->geometry().center();
+        layout.pen_width = paint.pen_width_combobox->geometry();
         layout.canvas_requested = paint.canvas->sizeHint();
         layout.canvas_inset = paint.canvas->inset();
         layout.paint_save_button_at = [](QSize size) {
