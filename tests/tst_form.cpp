@@ -98,6 +98,8 @@ private slots:
     void record_data();
     void record();
     void long_pasted_text_is_written_whole();
+    void million_character_pastes_are_written_whole_data();
+    void million_character_pastes_are_written_whole();
     void empty_clipboard_offer_pastes_nothing_data();
     void empty_clipboard_offer_pastes_nothing();
     void comment_wraps_a_long_unbroken_run_in_the_box();
@@ -477,6 +479,53 @@ void TestForm::long_pasted_text_is_written_whole()
     type_text(f.email, "a@b.cd");
     const QByteArray written = form->press_submit();
     QVERIFY(written.startsWith("Full Name:  " + long_name.toUtf8() + "\nEmail:  a@b.cd\n"));
+}
+
+void TestForm::million_character_pastes_are_written_whole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("unit"); // repeated to a million characters
+    QTest::newRow("name, no blank") << "name"
+                                    << "0123456789";
+    QTest::newRow("mobile, words") << "mobile"
+                                   << "555 12 ";
+    QTest::newRow("comment, no blank") << "comment"
+                                       << "0123456789";
+    QTest::newRow("comment, words and line breaks") << "comment"
+                                                    << "some words\nand more ";
+}
+
+// A pasted million characters go into the record whole and unchanged, the
+// comment's line breaks included, and the field keeps them.
+void TestForm::million_character_pastes_are_written_whole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, unit);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
+    const QString pasted = unit.repeated(1'000'000 / unit.size());
+    QApplication::clipboard()->setText(pasted);
+    QWidget* target = form->window.findChild<QWidget*>(field);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    if (field != "name")
+        type_text(f.name, "Ann");
+    type_text(f.email, "a@b.cd");
+    const QByteArray written = form->press_submit();
+    const QByteArray value = pasted.toUtf8();
+    const QByteArray expected =
+        field == "name"     ? "Full Name:  " + value + "\nEmail:  a@b.cd\nMobile:  \n"
+        : field == "mobile" ? "Full Name:  Ann\nEmail:  a@b.cd\nMobile:  " + value + "\n"
+                            : "\nComment:  " + value + "\n\n\n";
+    QVERIFY2(
+        field == "comment" ? written.endsWith(expected) : written.startsWith(expected),
+        qPrintable(QString("the record of %1 bytes is not the pasted text").arg(written.size())));
+    const QString kept = field == "comment"
+                             ? f.comment_text()
+                             : child<LongLineEdit>(&form->window, qPrintable(field))->text();
+    QVERIFY(kept == pasted);
 }
 
 void TestForm::empty_clipboard_offer_pastes_nothing_data()
