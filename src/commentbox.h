@@ -14,7 +14,7 @@
 // Wrapping: Qt's wrap mode "at word boundaries, or anywhere when a word is
 // longer than the line" searches the word for its end again on every line
 // before it breaks it: a run of n characters with no place to break costs
-// about n * n / (characters per line) steps on every change, 1.8 s per key
+// about n * n / (characters per line) steps on every change, 3 s per key
 // at 160,000 characters. Breaking anywhere costs the same on every text as
 // the word wrap does on ordinary text. So the box wraps at word boundaries
 // while every run without a break is short, and anywhere while the text
