@@ -12,14 +12,13 @@
 // that offers no format.
 //
 // Wrapping: Qt's wrap mode "at word boundaries, or anywhere when a word is
-// longer than the line" searches the word for its end again on every line
-// before it breaks it: a run of n characters with no place to break costs
-// about n * n / (characters per line) steps on every change, 3 s per key
-// at 160,000 characters. Breaking anywhere costs the same on every text as
-// the word wrap does on ordinary text. So the box wraps at word boundaries
-// while every run without a break is short, and anywhere while the text
-// holds a longer one: such a run is broken anywhere in both modes, and only
-// the words of the rest may then be broken too.
+// longer than the line" takes time quadratic in the length of a run of
+// characters with no place to break, on every change: 14 ms per key at
+// 10,000 such characters, 0.2 s at 40,000, 3 s at 160,000. Breaking anywhere
+// takes linear time, as the word wrap does on ordinary text. So the box
+// wraps at word boundaries while every run without a blank is short, and
+// anywhere while the text holds a longer one: such a run is broken anywhere
+// in both modes, and only the words of the rest may then be broken too.
 
 #include <QPlainTextEdit>
 
