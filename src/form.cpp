@@ -2,9 +2,11 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "commentbox.h"
 #include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
+#include "longlineedit.h"
 #include "textfield.h"
 #include "values.h"
 
@@ -12,12 +14,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,11 +108,30 @@ void place_beside(const QWidget* left, QWidget* widget, int x, int y)
     widget->move(std::max(origin.x() + x, end_of_text(left) + text_gap(left)), origin.y() + y);
 }
 
+// A one-line field of the form. Tab into a LongLineEdit selects its whole
+// text; on an empty field that selects nothing, yet the field reports a
+// caret move and a selection change to the screen reader, ahead of the focus
+// itself, and Orca then takes the focus as known and says nothing of it. An
+// empty field is entered as a click enters it, which looks the same.
+class FormField : public LongLineEdit {
+public:
+    using LongLineEdit::LongLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (!text().isEmpty())
+            return LongLineEdit::focusInEvent(event);
+        QFocusEvent entered(event->type(), Qt::OtherFocusReason);
+        LongLineEdit::focusInEvent(&entered);
+    }
+};
+
 // A text field beside its label, which is its buddy: that names the field for
 // a screen reader (the labels carry no "&", so no mnemonic comes with it).
-QLineEdit* add_line_edit(QWidget* root, QLabel* label, const char* object_name, int x, int y)
+LongLineEdit* add_line_edit(QWidget* root, QLabel* label, const char* object_name, int x, int y)
 {
-    auto* field = new QLineEdit(root);
+    auto* field = new FormField(root);
     field->setObjectName(object_name);
     fit_text_field(field, field_characters);
     field->setFixedHeight(field->sizeHint().height());
@@ -179,14 +199,13 @@ void RegistrationForm::create_widgets()
     mobile = add_line_edit(root, add_label(root, "Mobile Number", 68, 230, 10), "mobile", 240, 230);
 
     QLabel* comment_label = add_label(root, "Comment", 68, 280, 10);
-    comment = new QPlainTextEdit(root);
+    comment = new CommentBox(root);
     comment_label->setBuddy(comment);
     // Tab and Shift+Tab move on to the neighbouring controls, as everywhere
     // else in the form; a pasted tab character still goes into the comment.
     comment->setTabChangesFocus(true);
     comment->setObjectName("comment");
     comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    comment->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     comment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The box fills its background itself, under its frame, and the text area

@@ -6,10 +6,10 @@
 
 #include <optional>
 
+class CommentBox;
+class LongLineEdit;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QWidget;
 
 // The registration form: a fixed layout of fields and choices; "Submit"
@@ -35,10 +35,12 @@ public:
     QString comment_text() const;
 
     QWidget* root;
-    QLineEdit* name = nullptr;
-    QLineEdit* email = nullptr;
-    QLineEdit* mobile = nullptr;
-    QPlainTextEdit* comment = nullptr;
+    // The one-line fields hold texts of any length that a paste brings: they
+    // lay out only what they show.
+    LongLineEdit* name = nullptr;
+    LongLineEdit* email = nullptr;
+    LongLineEdit* mobile = nullptr;
+    CommentBox* comment = nullptr;
     int gender = 0; // 1 "Male", 2 "Female", 0 while neither has been chosen
     QComboBox* country = nullptr;
     int lang1 = 0; // 1 while "English" is selected

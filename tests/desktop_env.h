@@ -7,14 +7,17 @@
 // under weston; and where the program's widgets stand, learnt from the same
 // widgets built in the test process.
 
+#include "commentbox.h"
 #include "form.h"
 #include "graph.h"
+#include "longlineedit.h"
 #include "mainwindow.h"
 #include "paintapp.h"
 #include "program_support.h"
 #include "titlebar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -503,11 +506,14 @@ struct Layout {
     QPoint save_button;
     QPoint color_button;      // "Pick Color"
     QPoint graph_save_button; // the plotter's "Save Graph", in its first size
+    QRect pen_width;          // the pen width's combo box, its field at the left
     QSize canvas_requested;
     int canvas_inset = 0;
     // Where "Save As" stands in a paint window of that inside size.
     std::function<QPoint(QSize)> paint_save_button_at;
     QRect comment; // the form's comment box
+    // The form's one-line fields and its "Submit" button.
+    QRect name, email, mobile, submit;
 
     static Layout measure()
     {
@@ -528,6 +534,7 @@ struct Layout {
         layout.canvas = paint.canvas->geometry();
         layout.save_button = paint.save_button->geometry().center();
         layout.color_button = paint.color_button->geometry().center();
+        layout.pen_width = paint.pen_width_combobox->geometry();
         layout.canvas_requested = paint.canvas->sizeHint();
         layout.canvas_inset = paint.canvas->inset();
         layout.paint_save_button_at = [](QSize size) {
@@ -546,6 +553,10 @@ struct Layout {
         QWidget form_window(nullptr, Qt::Window);
         RegistrationForm form(&form_window);
         layout.comment = form.comment->geometry();
+        layout.name = form.name->geometry();
+        layout.email = form.email->geometry();
+        layout.mobile = form.mobile->geometry();
+        layout.submit = form_window.findChild<QWidget*>("submit")->geometry();
         return layout;
     }
 };

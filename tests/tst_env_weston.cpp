@@ -116,6 +116,10 @@ private slots:
     void closing_a_tool_then_the_launcher();
     void fixed_size_dialogs_cannot_be_maximised_data();
     void fixed_size_dialogs_cannot_be_maximised();
+    void pasting_an_empty_clipboard_into_the_form_data();
+    void pasting_an_empty_clipboard_into_the_form();
+    void pasting_an_empty_clipboard_into_the_tools_data();
+    void pasting_an_empty_clipboard_into_the_tools();
 
 private:
     Layout layout;
@@ -795,6 +799,99 @@ void TestWeston::fixed_size_dialogs_cannot_be_maximised()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old")); // closing the question replaces nothing
     }
+}
+
+void TestWeston::pasting_an_empty_clipboard_into_the_form_data()
+{
+    // The xdotool arguments of each way to paste; the press lands on the
+    // field before them.
+    QTest::addColumn<QStringList>("paste");
+    QTest::newRow("Ctrl+V") << QStringList{"key", "ctrl+v"};
+    QTest::newRow("Shift+Insert") << QStringList{"key", "shift+Insert"};
+    QTest::newRow("middle click") << QStringList{"click", "2"};
+    // The menu asks the clipboard whether there is anything to paste.
+    QTest::newRow("context menu") << QStringList{"click", "3", "sleep", "0.5", "key", "Escape"};
+}
+
+// With nothing on the clipboard (no client of this weston has offered one),
+// pasting into each text field of the form pastes nothing, and what the user
+// types next still lands in the field and in the record.
+void TestWeston::pasting_an_empty_clipboard_into_the_form()
+{
+    QFETCH(QStringList, paste);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    QVERIFY(press_launcher_button(d.desk, layout, form_button));
+    QVERIFY2(wait_for([&] { return d.shown(form_title); }), "no form window");
+    QVERIFY(d.move(form_title, QPoint(0, 40)));
+    const std::optional<QPoint> form = d.desk.wait_placed(form_title);
+    QVERIFY(form);
+    const QList<std::pair<QRect, QString>> fields{{layout.name, "Nadia"},
+                                                  {layout.email, "a@b.cd"},
+                                                  {layout.mobile, "123"},
+                                                  {layout.comment, "Hi"}};
+    for (const auto& [field, typed] : fields) {
+        click_at(d.desk.input, d.desk.at(*form, field.center()));
+        xdotool(d.desk.input, paste);
+        QTest::qWait(300);
+        QVERIFY2(d.program.service.running(),
+                 qPrintable("the program ended on a paste: " + d.program.ending()));
+        xdotool(d.desk.input, {"type", "--delay", "15", typed});
+    }
+    click_at(d.desk.input, d.desk.at(*form, layout.submit.center()));
+    const QByteArray record = "Full Name:  Nadia\nEmail:  a@b.cd\nMobile:  123\n";
+    QVERIFY2(wait_for([&] { return d.program.output().contains(record); }, 5000),
+             qPrintable(
+                 "the record is not as typed; it wrote: " + QString::fromUtf8(d.program.output()) +
+                 "; " + d.program.ending() + "; screen in " +
+                 snapshot(d.desk.input, "paste-" + QString(QTest::currentDataTag()))));
+    QVERIFY(d.program.output().contains("Comment:  Hi\n"));
+}
+
+void TestWeston::pasting_an_empty_clipboard_into_the_tools_data()
+{
+    QTest::addColumn<QStringList>("paste");
+    QTest::newRow("Ctrl+V") << QStringList{"key", "ctrl+v"};
+    QTest::newRow("Shift+Insert") << QStringList{"key", "shift+Insert"};
+    QTest::newRow("context menu") << QStringList{"key", "Menu", "sleep", "0.5", "key", "Escape"};
+}
+
+// The other text fields take an empty clipboard as the form's do: the
+// plotter's number list (a LongLineEdit, focused when the plotter opens)
+// and the paint tool's pen width (the toolkit's QLineEdit).
+void TestWeston::pasting_an_empty_clipboard_into_the_tools()
+{
+    QFETCH(QStringList, paste);
+    WestonDesk d;
+    QString error;
+    QVERIFY2(d.start(&error), qPrintable(error));
+    const QString plotter = "Zolvane Data Plotter";
+    QVERIFY(press_launcher_button(d.desk, layout, graph_button));
+    QVERIFY2(wait_for([&] { return d.shown(plotter); }), "no plotter");
+    QVERIFY(d.desk.wait_placed(plotter));
+    xdotool(d.desk.input, paste);
+    QTest::qWait(300);
+    QVERIFY2(d.program.service.running(),
+             qPrintable("the program ended on a paste into the plotter: " + d.program.ending()));
+    type_line(d.desk.input, "3,4");
+    QVERIFY2(wait_for([&] { return d.program.output().contains("data_values_list= [3.0, 4.0]\n"); },
+                      5000),
+             qPrintable("the plotter did not plot what was typed; it wrote: " +
+                        QString::fromUtf8(d.program.output())));
+    QVERIFY(d.press_close(plotter));
+    QVERIFY2(wait_for([&] { return !d.shown(plotter); }), "the plotter did not close");
+
+    const OpenPaint paint = open_paint_and_draw(d.desk, layout);
+    QVERIFY2(paint.problem.isEmpty(), qPrintable(paint.problem));
+    const QRect box = layout.pen_width;
+    click_at(d.desk.input, d.desk.at(paint.inside, QPointF(box.left() + 8, box.center().y())));
+    xdotool(d.desk.input, {"click", "2"});
+    xdotool(d.desk.input, paste);
+    QTest::qWait(300);
+    QVERIFY2(d.program.service.running(),
+             qPrintable("the program ended on a paste into the pen width: " + d.program.ending()));
+    QVERIFY(d.shown("Paint Application"));
 }
 
 QTEST_MAIN(TestWeston)

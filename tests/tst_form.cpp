@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "commentbox.h"
 #include "form.h"
+#include "longlineedit.h"
 #include "support.h"
 
 #include <QAbstractButton>
@@ -10,7 +12,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -96,6 +98,11 @@ private slots:
     void record_data();
     void record();
     void long_pasted_text_is_written_whole();
+    void million_character_pastes_are_written_whole_data();
+    void million_character_pastes_are_written_whole();
+    void empty_clipboard_offer_pastes_nothing_data();
+    void empty_clipboard_offer_pastes_nothing();
+    void comment_wraps_a_long_unbroken_run_in_the_box();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -243,7 +250,7 @@ void TestForm::comment_box_shows_three_lines_and_wraps()
 {
     const auto form = shown<Form>();
     QVERIFY(form);
-    QPlainTextEdit* comment = form->form.comment;
+    CommentBox* comment = form->form.comment;
     QCOMPARE(comment->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(comment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!comment->verticalScrollBar()->isVisible());
@@ -474,6 +481,127 @@ void TestForm::long_pasted_text_is_written_whole()
     QVERIFY(written.startsWith("Full Name:  " + long_name.toUtf8() + "\nEmail:  a@b.cd\n"));
 }
 
+void TestForm::million_character_pastes_are_written_whole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("unit"); // repeated to a million characters
+    QTest::newRow("name, no blank") << "name"
+                                    << "0123456789";
+    QTest::newRow("mobile, words") << "mobile"
+                                   << "555 12 ";
+    QTest::newRow("comment, no blank") << "comment"
+                                       << "0123456789";
+    QTest::newRow("comment, words and line breaks") << "comment"
+                                                    << "some words\nand more ";
+}
+
+// A pasted million characters go into the record whole and unchanged, the
+// comment's line breaks included, and the field keeps them.
+void TestForm::million_character_pastes_are_written_whole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, unit);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
+    const QString pasted = unit.repeated(1'000'000 / unit.size());
+    QApplication::clipboard()->setText(pasted);
+    QWidget* target = form->window.findChild<QWidget*>(field);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    if (field != "name")
+        type_text(f.name, "Ann");
+    type_text(f.email, "a@b.cd");
+    const QByteArray written = form->press_submit();
+    const QByteArray value = pasted.toUtf8();
+    const QByteArray expected =
+        field == "name"     ? "Full Name:  " + value + "\nEmail:  a@b.cd\nMobile:  \n"
+        : field == "mobile" ? "Full Name:  Ann\nEmail:  a@b.cd\nMobile:  " + value + "\n"
+                            : "\nComment:  " + value + "\n\n\n";
+    QVERIFY2(
+        field == "comment" ? written.endsWith(expected) : written.startsWith(expected),
+        qPrintable(QString("the record of %1 bytes is not the pasted text").arg(written.size())));
+    const QString kept = field == "comment"
+                             ? f.comment_text()
+                             : child<LongLineEdit>(&form->window, qPrintable(field))->text();
+    QVERIFY(kept == pasted);
+}
+
+void TestForm::empty_clipboard_offer_pastes_nothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("way");
+    for (const char* field : {"name", "email", "mobile", "comment"})
+        for (const char* way : {"Ctrl+V", "Shift+Insert", "middle button"})
+            QTest::addRow("%s, %s", field, way) << QString(field) << QString(way);
+}
+
+// A clipboard that offers no format at all (what a Wayland desktop hands
+// over while nothing was copied) pastes nothing into any text field, by
+// every way to paste, and the field goes on taking what is typed.
+void TestForm::empty_clipboard_offer_pastes_nothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, way);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    RegistrationForm& f = form->form;
+    QApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+    QApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Selection);
+    QWidget* target = form->window.findChild<QWidget*>(field);
+    QVERIFY(target);
+    // The comment box takes the mouse in its text area.
+    QWidget* pressed = field == "comment" ? f.comment->viewport() : target;
+    target->setFocus();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    if (way == "Ctrl+V")
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    else if (way == "Shift+Insert")
+        QTest::keyClick(target, Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        QTest::mouseClick(pressed, Qt::MiddleButton);
+    QTest::keyClicks(target, "typed");
+    const QString text = field == "comment"
+                             ? f.comment_text()
+                             : child<LongLineEdit>(&form->window, qPrintable(field))->text();
+    QCOMPARE(text, QString("typed"));
+}
+
+// A run of characters with no place to break, longer than the box is wide,
+// is broken into lines that fit the box; once it is gone, the words of the
+// comment wrap at word boundaries again.
+void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    const QString sentence = QString("several longish wordings ").repeated(8);
+    type_text(comment, sentence);
+    const QString run = QString("0123456789").repeated(500);
+    QApplication::clipboard()->setText(run);
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), sentence + run);
+    comment->repaint();
+    const QTextLayout* layout = comment->document()->firstBlock().layout();
+    const qreal width = comment->viewport()->width();
+    QVERIFY(layout->lineCount() > run.size() / 100);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width,
+                 qPrintable(QString("line %1 is wider than the box").arg(i)));
+
+    // Undone, the paste leaves the sentence, each line broken after a blank.
+    QTest::keyClick(comment, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), sentence);
+    const QTextLayout* words = comment->document()->firstBlock().layout();
+    QVERIFY(words->lineCount() >= 3);
+    for (int i = 0; i + 1 < words->lineCount(); ++i) {
+        const QTextLine line = words->lineAt(i);
+        QVERIFY2(sentence.at(line.textStart() + line.textLength() - 1) == QChar(' '),
+                 qPrintable(QString("line %1 breaks inside a word").arg(i)));
+    }
+}
+
 void TestForm::message_line_follows_each_submit()
 {
     const auto form = shown<Form>();
@@ -568,15 +696,15 @@ void TestForm::forms_from_the_launcher_are_independent()
     // Each window keeps its own entries, typed and clicked through the
     // window system while the others and the launcher are open.
     for (int i = 0; i < 3; ++i) {
-        type_text(child<QLineEdit>(windows[i], "name"), QString("Person %1").arg(i));
-        type_text(child<QLineEdit>(windows[i], "email"), QString("p%1@x.org").arg(i));
+        type_text(child<LongLineEdit>(windows[i], "name"), QString("Person %1").arg(i));
+        type_text(child<LongLineEdit>(windows[i], "email"), QString("p%1@x.org").arg(i));
     }
     click_through_window(child<QAbstractButton>(windows[1], "Male"));
     QVERIFY(child<QAbstractButton>(windows[1], "Male")->isChecked());
     QVERIFY(!child<QAbstractButton>(windows[0], "Male")->isChecked());
     QVERIFY(!child<QAbstractButton>(windows[2], "Male")->isChecked());
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(child<QLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
+        QCOMPARE(child<LongLineEdit>(windows[i], "name")->text(), QString("Person %1").arg(i));
 
     {
         FdCapture capture;
@@ -613,8 +741,8 @@ void TestForm::modal_tool_blocks_form_windows()
     QTRY_COMPARE(form_windows(launcher->root).size(), 1);
     QWidget* window = form_windows(launcher->root).first();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* name = child<QLineEdit>(window, "name");
-    auto* email = child<QLineEdit>(window, "email");
+    auto* name = child<LongLineEdit>(window, "name");
+    auto* email = child<LongLineEdit>(window, "email");
     auto* country = child<QComboBox>(window, "country");
     auto* male = child<QAbstractButton>(window, "Male");
     auto* english = child<QAbstractButton>(window, "English");

@@ -5,6 +5,7 @@
 
 #include "accessibility.h"
 #include "form.h"
+#include "longlineedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,7 +84,7 @@ QString cut_off(const QWidget* widget)
                 return "country \"" + combo->itemText(i) + "\" is cut off";
         if (combo->height() < combo->sizeHint().height())
             return "the country choice is too low";
-    } else if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+    } else if (const auto* field = qobject_cast<const LongLineEdit*>(widget)) {
         if (field->height() < field->sizeHint().height())
             return "a text field is too low for its text";
     } else if (const auto* box = qobject_cast<const QPlainTextEdit*>(widget)) {
@@ -105,7 +105,7 @@ struct DefaultFont {
 
 // Where the field's cursor stands on the screen, after the field has been
 // drawn (the field scrolls its text while it paints).
-int cursor_x(QLineEdit* field, Qt::Key key)
+int cursor_x(LongLineEdit* field, Qt::Key key)
 {
     QTest::keyClick(field, key);
     field->repaint();
@@ -236,7 +236,7 @@ void TestFormFonts::fields_show_their_width()
     RegistrationForm form(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* edit = window.findChild<QLineEdit*>(field);
+    auto* edit = window.findChild<LongLineEdit*>(field);
     QVERIFY(edit);
     QTest::keyClicks(edit, text);
     QCOMPARE(edit->text(), text);

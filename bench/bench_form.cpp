@@ -1,0 +1,417 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the registration form's fields keep up with pasted texts, each figure
+// beside its reference of the same run:
+//   name_paste            Ctrl+V of range(0) characters into the empty
+//                         "Full Name" field (a LongLineEdit), painted
+//   name_key              a typed key and then Backspace at the end of that
+//                         text, each painted; median and worst, and the
+//                         median against 2 ms (`x_goal`)
+//   name_idle_cpu         a core's share used in 3 s with the text in the
+//                         focused field, cursor blinking, against 1 %
+//   name_memory           resident memory gained by the pasted text, less
+//                         the text's own 2 bytes a character (the clipboard's
+//                         copy is made before counting)
+//   comment_paste, comment_key, comment_idle_cpu, comment_memory
+//                         the same in the comment box
+//   submit                "Submit" with the text in "Full Name", standard
+//                         output to /dev/null
+// `blanks:1` texts are words of five letters and a blank; `blanks:0` texts
+// have no blank at all. The `qlineedit_*` and `qplaintextedit_*` benchmarks
+// do the same with the toolkit's QLineEdit (length limit lifted) and a
+// QPlainTextEdit that wraps as the comment box did (at word boundaries, or
+// anywhere in a word longer than the line), of the same size and place.
+// Every benchmark runs with accessibility off and on (`accessible:1`: the
+// platform's accessibility active, each change read as the AT-SPI bridge
+// reads it). Needs a display: run it through tests/with-display.
+
+#include "accessibility.h"
+#include "accessibility_switch.h"
+#include "commentbox.h"
+#include "form.h"
+#include "longlineedit.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double key_goal = 0.002;
+constexpr double megabyte = 1 << 20;
+
+QString pasted_text(qsizetype count, bool blanks)
+{
+    QString text;
+    text.reserve(count);
+    const QString unit = blanks ? QStringLiteral("words ") : QStringLiteral("0123456789");
+    while (text.size() < count)
+        text += unit;
+    text.truncate(count);
+    return text;
+}
+
+void read_like_the_bridge(QAccessibleEvent* event)
+{
+    QAccessibleInterface* object = event->accessibleInterface();
+    if (!object)
+        return;
+    benchmark::DoNotOptimize(object->text(QAccessible::Name).size());
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        benchmark::DoNotOptimize(
+            static_cast<QAccessibleTextInsertEvent*>(event)->textInserted().toUtf8().size());
+        break;
+    case QAccessible::TextRemoved:
+        benchmark::DoNotOptimize(
+            static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved().toUtf8().size());
+        break;
+    case QAccessible::TextUpdated: {
+        auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+        benchmark::DoNotOptimize(update->textRemoved().toUtf8().size());
+        benchmark::DoNotOptimize(update->textInserted().toUtf8().size());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+struct Accessibility : AccessibilitySwitch {
+    explicit Accessibility(bool on) : AccessibilitySwitch(on, read_like_the_bridge) {}
+};
+
+void show_and_focus(QWidget* window, QWidget* field)
+{
+    window->show();
+    window->activateWindow();
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!window->isActiveWindow() && Clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    field->setFocus();
+    QApplication::processEvents();
+}
+
+// The form on screen, one of its text fields focused: the field as it is
+// (`Own`), or the toolkit's widget in its place (`Reference`).
+enum class Field { name, comment };
+
+struct ShownForm {
+    QWidget window{nullptr, Qt::Window};
+    RegistrationForm form{&window};
+    QWidget* field;
+
+    explicit ShownForm(Field which)
+        : field(which == Field::name ? static_cast<QWidget*>(form.name)
+                                     : static_cast<QWidget*>(form.comment))
+    {
+        show_and_focus(&window, field);
+    }
+    QString text() const
+    {
+        if (auto* line = qobject_cast<LongLineEdit*>(field))
+            return line->text();
+        return form.comment_text();
+    }
+};
+
+struct ShownReference {
+    QWidget window{nullptr, Qt::Window};
+    QWidget* field;
+
+    explicit ShownReference(Field which)
+    {
+        QWidget model_window(nullptr, Qt::Window);
+        RegistrationForm model(&model_window);
+        QWidget* own = which == Field::name ? static_cast<QWidget*>(model.name)
+                                            : static_cast<QWidget*>(model.comment);
+        if (which == Field::name) {
+            auto* line = new QLineEdit(&window);
+            line->setMaxLength(INT_MAX);
+            field = line;
+        } else {
+            auto* box = new QPlainTextEdit(&window);
+            box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->setTabChangesFocus(true);
+            field = box;
+        }
+        field->setFont(own->font());
+        field->setGeometry(own->geometry());
+        window.resize(model_window.size());
+        show_and_focus(&window, field);
+    }
+    QString text() const
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        return static_cast<QPlainTextEdit*>(field)->toPlainText();
+    }
+};
+
+class Samples {
+public:
+    Samples(benchmark::State& state, double goal) : state(state), goal(goal) {}
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
+    ~Samples()
+    {
+        if (seconds.empty())
+            return;
+        std::sort(seconds.begin(), seconds.end());
+        const double median = seconds[seconds.size() / 2];
+        state.counters["median_ms"] = median * 1e3;
+        state.counters["worst_ms"] = seconds.back() * 1e3;
+        if (goal > 0)
+            state.counters["x_goal"] = median / goal;
+    }
+    template <class Step> void time(Step step)
+    {
+        const auto start = Clock::now();
+        step();
+        const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(taken);
+        seconds.push_back(taken);
+    }
+
+private:
+    benchmark::State& state;
+    double goal;
+    std::vector<double> seconds;
+};
+
+double resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * 4096;
+}
+
+double cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void send_key(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(field, &release);
+}
+
+// Ctrl+V of the clipboard's text into the focused field, painted.
+void paste(QWidget* field)
+{
+    send_key(field, Qt::Key_V, Qt::ControlModifier);
+    field->repaint();
+    QApplication::processEvents();
+}
+
+QWidget* painted(QWidget* field)
+{
+    if (auto* box = qobject_cast<QPlainTextEdit*>(field))
+        return box->viewport();
+    return field;
+}
+
+template <class Shown> void measure_paste(benchmark::State& state, Field which)
+{
+    const Accessibility accessibility(state.range(2) != 0);
+    const QString text = pasted_text(state.range(0), state.range(1) != 0);
+    QApplication::clipboard()->setText(text);
+    Samples samples(state, 0);
+    for (auto _ : state) {
+        Shown shown(which);
+        samples.time([&] { paste(shown.field); });
+        if (shown.text().size() != text.size())
+            state.SkipWithError("the paste did not arrive whole");
+    }
+}
+
+template <class Shown> void measure_key(benchmark::State& state, Field which)
+{
+    const Accessibility accessibility(state.range(2) != 0);
+    Shown shown(which);
+    QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
+    paste(shown.field);
+    Samples samples(state, key_goal);
+    int at = 0;
+    for (auto _ : state) {
+        samples.time([&] {
+            if (at++ % 2 == 0)
+                send_key(shown.field, Qt::Key_7, Qt::NoModifier, "7");
+            else
+                send_key(shown.field, Qt::Key_Backspace);
+            painted(shown.field)->repaint();
+        });
+    }
+}
+
+template <class Shown> void measure_idle(benchmark::State& state, Field which)
+{
+    const Accessibility accessibility(state.range(2) != 0);
+    Shown shown(which);
+    QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
+    paste(shown.field);
+    QApplication::clipboard()->clear();
+    if (!shown.field->hasFocus()) {
+        state.SkipWithError("the field did not get the keyboard focus");
+        return;
+    }
+    for (auto _ : state) {
+        const double cpu_start = cpu_seconds();
+        const auto start = Clock::now();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double percent = (cpu_seconds() - cpu_start) / wall * 100;
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = percent;
+        state.counters["x_goal"] = percent / 1.0;
+    }
+}
+
+template <class Shown> void measure_memory(benchmark::State& state, Field which)
+{
+    const Accessibility accessibility(state.range(2) != 0);
+    const QString text = pasted_text(state.range(0), state.range(1) != 0);
+    for (auto _ : state) {
+        Shown shown(which);
+        QApplication::clipboard()->setText(text);
+        QApplication::processEvents();
+        malloc_trim(0);
+        const double before = resident_bytes();
+        paste(shown.field);
+        QApplication::processEvents();
+        const double above = resident_bytes() - before - static_cast<double>(text.size()) * 2;
+        state.counters["MB_above_text"] = above / megabyte;
+        QApplication::clipboard()->clear();
+    }
+}
+
+void name_paste(benchmark::State& s) { measure_paste<ShownForm>(s, Field::name); }
+void qlineedit_paste(benchmark::State& s) { measure_paste<ShownReference>(s, Field::name); }
+void name_key(benchmark::State& s) { measure_key<ShownForm>(s, Field::name); }
+void qlineedit_key(benchmark::State& s) { measure_key<ShownReference>(s, Field::name); }
+void name_idle_cpu(benchmark::State& s) { measure_idle<ShownForm>(s, Field::name); }
+void qlineedit_idle_cpu(benchmark::State& s) { measure_idle<ShownReference>(s, Field::name); }
+void name_memory(benchmark::State& s) { measure_memory<ShownForm>(s, Field::name); }
+void qlineedit_memory(benchmark::State& s) { measure_memory<ShownReference>(s, Field::name); }
+void comment_paste(benchmark::State& s) { measure_paste<ShownForm>(s, Field::comment); }
+void qplaintextedit_paste(benchmark::State& s) { measure_paste<ShownReference>(s, Field::comment); }
+void comment_key(benchmark::State& s) { measure_key<ShownForm>(s, Field::comment); }
+void qplaintextedit_key(benchmark::State& s) { measure_key<ShownReference>(s, Field::comment); }
+void comment_idle_cpu(benchmark::State& s) { measure_idle<ShownForm>(s, Field::comment); }
+void qplaintextedit_idle_cpu(benchmark::State& s)
+{
+    measure_idle<ShownReference>(s, Field::comment);
+}
+void comment_memory(benchmark::State& s) { measure_memory<ShownForm>(s, Field::comment); }
+void qplaintextedit_memory(benchmark::State& s)
+{
+    measure_memory<ShownReference>(s, Field::comment);
+}
+
+// "Submit" with range(0) characters in "Full Name" and a good address.
+void submit(benchmark::State& state)
+{
+    const Accessibility accessibility(state.range(2) != 0);
+    ShownForm shown(Field::name);
+    QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
+    paste(shown.field);
+    shown.form.email->setText("a@b.cd");
+    auto* button = shown.window.findChild<QPushButton*>("submit");
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    Samples samples(state, 0);
+    for (auto _ : state)
+        samples.time([&] {
+            button->click();
+            std::fflush(stdout);
+        });
+    dup2(saved, STDOUT_FILENO);
+    close(null);
+    close(saved);
+}
+
+// Arguments: characters, blanks (0 or 1), accessible (0 or 1).
+void sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> counts)
+{
+    b->ArgNames({"characters", "blanks", "accessible"});
+    for (const int accessible : {0, 1})
+        for (const int blanks : {0, 1})
+            for (const int count : counts)
+                b->Args({count, blanks, accessible});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void large(benchmark::internal::Benchmark* b) { sizes(b, {1'000'000, 10'000'000}); }
+void ten_million(benchmark::internal::Benchmark* b) { sizes(b, {10'000'000}); }
+void one_million(benchmark::internal::Benchmark* b) { sizes(b, {1'000'000}); }
+void box_reference_size(benchmark::internal::Benchmark* b) { sizes(b, {160'000}); }
+// The toolkit's text box is quadratic without blanks: smaller texts.
+void reference_box(benchmark::internal::Benchmark* b) { sizes(b, {10'000, 40'000, 160'000}); }
+
+} // namespace
+
+// Memory first, before the other benchmarks have grown the heap.
+BENCHMARK(name_memory)->Apply(ten_million)->Iterations(1);
+BENCHMARK(qlineedit_memory)->Apply(one_million)->Iterations(1);
+BENCHMARK(comment_memory)->Apply(ten_million)->Iterations(1);
+BENCHMARK(qplaintextedit_memory)->Apply(box_reference_size)->Iterations(1);
+BENCHMARK(name_paste)->Apply(large)->Iterations(3);
+BENCHMARK(qlineedit_paste)->Apply(one_million)->Iterations(3);
+BENCHMARK(name_key)->Apply(large)->Iterations(100);
+BENCHMARK(qlineedit_key)->Apply(one_million)->Iterations(6);
+BENCHMARK(name_idle_cpu)->Apply(ten_million)->Iterations(1);
+BENCHMARK(qlineedit_idle_cpu)->Apply(one_million)->Iterations(1);
+BENCHMARK(submit)->Apply(ten_million)->Iterations(5);
+BENCHMARK(comment_paste)->Apply(reference_box)->Iterations(3);
+BENCHMARK(comment_paste)->Apply(large)->Iterations(1);
+BENCHMARK(qplaintextedit_paste)->Apply(reference_box)->Iterations(1);
+BENCHMARK(comment_key)->Apply(reference_box)->Iterations(20);
+BENCHMARK(comment_key)->Apply(large)->Iterations(4);
+BENCHMARK(qplaintextedit_key)->Apply(reference_box)->Iterations(4);
+BENCHMARK(comment_idle_cpu)->Apply(ten_million)->Iterations(1);
+BENCHMARK(qplaintextedit_idle_cpu)->Apply(box_reference_size)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    install_accessibility();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
