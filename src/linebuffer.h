@@ -167,7 +167,9 @@ private:
     int cursor_at = 0;
     int sel_start = 0;
     int sel_end = 0;
-    int last_cursor = -1;
+    // The cursor as last reported: at the start, as a line edit reports it
+    // once it is set up (a new one reports its first move from -1 until then).
+    int last_cursor = 0;
     bool text_dirty = false;
     bool sel_dirty = false;
 

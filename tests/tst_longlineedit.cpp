@@ -61,17 +61,39 @@ struct State {
     QString clipboard;
     QString primary;
     QImage picture;
+    QStringList signals_sent; // since the step before
 };
 
 QString state_line(const State& s)
 {
-    return QStringLiteral(
-               "text \"%1\" cursor %2 selection %3 \"%4\" clipboard \"%5\" primary \"%6\"")
+    return QStringLiteral("text \"%1\" cursor %2 selection %3 \"%4\" clipboard \"%5\" "
+                          "primary \"%6\" signals %7")
         .arg(s.text.left(80))
         .arg(s.cursor)
         .arg(s.selection_start)
-        .arg(s.selected.left(40), s.clipboard.left(40), s.primary.left(40));
+        .arg(s.selected.left(40), s.clipboard.left(40), s.primary.left(40),
+             s.signals_sent.join(u' '));
 }
+
+// The signals a field sends, named with what they carry, in order.
+template <class Edit> struct SignalLog {
+    QStringList sent;
+    explicit SignalLog(Edit* edit)
+    {
+        QObject::connect(edit, &Edit::textChanged, edit,
+                         [this](const QString&) { sent << "textChanged"; });
+        QObject::connect(edit, &Edit::textEdited, edit,
+                         [this](const QString&) { sent << "textEdited"; });
+        QObject::connect(edit, &Edit::cursorPositionChanged, edit, [this](int from, int to) {
+            sent << QStringLiteral("cursorPositionChanged(%1,%2)").arg(from).arg(to);
+        });
+        QObject::connect(edit, &Edit::selectionChanged, edit,
+                         [this] { sent << "selectionChanged"; });
+        QObject::connect(edit, &Edit::returnPressed, edit, [this] { sent << "returnPressed"; });
+        QObject::connect(edit, &Edit::editingFinished, edit, [this] { sent << "editingFinished"; });
+    }
+    QStringList take() { return std::exchange(sent, {}); }
+};
 
 // A text of `length` characters: words of digits and letters between
 // blanks and signs, so that word moves have somewhere to stop.
@@ -170,16 +192,27 @@ template <class Edit> bool do_step(Edit* edit, const QString& step)
         edit->setText(argument);
     } else if (verb == "set-long") {
         edit->setText(long_text(x));
+    } else if (verb == "set-tabbed") {
+        // Every 50th character a tab, and one more far from the others.
+        QString text = long_text(x);
+        for (qsizetype at = 37; at < text.size(); at += 50)
+            text[at] = u'\t';
+        text[text.size() - 7] = u'\t';
+        edit->setText(text);
+    } else if (verb == "select-all") {
+        edit->selectAll(); // as the program does it
+
     } else {
         return false;
     }
     return true;
 }
 
-template <class Edit> State state_of(Edit* edit)
+template <class Edit> State state_of(Edit* edit, SignalLog<Edit>* log)
 {
     QCoreApplication::processEvents();
     State state;
+    state.signals_sent = log->take();
     state.picture = edit->grab().toImage(); // also scrolls the view, as a paint does
     state.text = edit->text();
     state.cursor = edit->cursorPosition();
@@ -195,13 +228,14 @@ QList<State> run_steps(Edit* edit, const QString& start, const QStringList& step
 {
     QApplication::clipboard()->clear(QClipboard::Clipboard);
     QApplication::clipboard()->clear(QClipboard::Selection);
+    SignalLog<Edit> log(edit);
     edit->setText(start);
     edit->setFocus(Qt::OtherFocusReason);
-    QList<State> states{state_of(edit)};
+    QList<State> states{state_of(edit, &log)};
     *done = true;
     for (const QString& step : steps) {
         *done = do_step(edit, step) && *done;
-        states << state_of(edit);
+        states << state_of(edit, &log);
     }
     edit->clearFocus();
     return states;
@@ -258,6 +292,8 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
         << "" << QStringList{"type abc",         "key Left",   "type x",
                              "key Ctrl+Z",       "key Ctrl+Z", "key Ctrl+Shift+Z",
                              "key Ctrl+Shift+Z", "key Ctrl+Z", "key Ctrl+Y"};
+    QTest::newRow("undo a delete after typing at the start")
+        << "abc" << QStringList{"key Home", "type x", "key Delete", "key Ctrl+Z", "key Ctrl+Z"};
     QTest::newRow("undo backspaces and deletes")
         << "" << QStringList{"type abcdef", "key Backspace", "key Backspace",
                              "key Home",    "key Delete",    "key Ctrl+Z",
@@ -268,6 +304,18 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
     QTest::newRow("undo a backward selection removed")
         << hello << QStringList{"key End",    "key Shift+Left", "key Shift+Left",
                                 "key Delete", "key Ctrl+Z",     "key Ctrl+Shift+Z"};
+    QTest::newRow("delete words with a selection")
+        << "ab cd ef"
+        << QStringList{"key Home",        "key Shift+Right",    "key Ctrl+Delete", "key End",
+                       "key Shift+Left",  "key Ctrl+Backspace", "key Ctrl+Z",      "key Home",
+                       "key Shift+Right", "key Ctrl+Backspace"};
+    QTest::newRow("redo with nothing selected")
+        << "" << QStringList{"type ab",    "key Ctrl+Z", "key Ctrl+Shift+Z",
+                             "key Ctrl+A", "key Ctrl+Z", "key Ctrl+Shift+Z"};
+    QTest::newRow("Ctrl+Up and Down take the selection to the primary one")
+        << hello
+        << QStringList{"select-all",          "key Ctrl+Up", "key Home",     "key Shift+End",
+                       "key Ctrl+Shift+Down", "select-all",  "key Ctrl+Down"};
     QTest::newRow("copy and paste")
         << hello
         << QStringList{"key Home",   "key Shift+Ctrl+Right", "key Ctrl+C", "key End",
@@ -305,6 +353,27 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
                        "key Delete",
                        "key Backspace",
                        "type \xC3\xA9\xF0\x9F\x98\x80"};
+    QTest::newRow("right-to-left text")
+        << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D")
+        << QStringList{"key Home",       "key Right",      "key Left",
+                       "key Left",       "key Shift+Left", "key Ctrl+Left",
+                       "key Ctrl+Right", "key End",        "key Shift+Ctrl+Right",
+                       "click 30",       "click 150",      "type x"};
+    QTest::newRow("Hebrew first, then Latin and digits")
+        << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc 123")
+        << QStringList{"key Home", "key Right", "key Ctrl+Left", "key End", "key Left", "click 60"};
+    QTest::newRow("Latin first, then Hebrew")
+        << QString::fromUtf8("abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")
+        << QStringList{"key Home", "key Right", "key End", "key Left", "key Ctrl+Left"};
+    QTest::newRow("CJK, emoji and Devanagari")
+        << QString::fromUtf8(
+               "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80 "
+               "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80")
+        << QStringList{"key Home", "key Right", "key Right",
+                       "key End",  "key Left",  "key Backspace"};
+    QTest::newRow("tabs in a long text")
+        << "" << QStringList{"set-tabbed 3000", "key End",  "key Left",       "key Ctrl+Left",
+                             "click 100",       "key Home", "key Ctrl+Right", "click 90"};
     QTest::newRow("control characters show as blanks")
         << QString("a\tb") + QChar(0x1) + "c" << QStringList{"key End", "key Shift+Home"};
     QTest::newRow("input method") << hello
@@ -368,6 +437,8 @@ void TestLongLineEdit::behaves_as_a_line_edit()
         QVERIFY2(got[i].selected == expected[i].selected, qPrintable(message));
         QVERIFY2(got[i].clipboard == expected[i].clipboard, qPrintable(message));
         QVERIFY2(got[i].primary == expected[i].primary, qPrintable(message));
+        QVERIFY2(got[i].signals_sent == expected[i].signals_sent,
+                 qPrintable("the signals differ " + message));
         QVERIFY2(got[i].picture == expected[i].picture,
                  qPrintable("the pictures differ " + message));
         if (i > 0)
