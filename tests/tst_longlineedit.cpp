@@ -193,10 +193,10 @@ template <class Edit> bool do_step(Edit* edit, const QString& step)
     } else if (verb == "set-long") {
         edit->setText(long_text(x));
     } else if (verb == "set-tabbed") {
-        // Every 50th character a tab, and one more far from the others.
+        // Two tabs near the end, far from the start: laid out from the
+        // middle of the text, they still reach the whole line's tab stops.
         QString text = long_text(x);
-        for (qsizetype at = 37; at < text.size(); at += 50)
-            text[at] = u'\t';
+        text[text.size() - 25] = u'\t';
         text[text.size() - 7] = u'\t';
         edit->setText(text);
     } else if (verb == "select-all") {
@@ -372,8 +372,11 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
         << QStringList{"key Home", "key Right", "key Right",
                        "key End",  "key Left",  "key Backspace"};
     QTest::newRow("tabs in a long text")
-        << "" << QStringList{"set-tabbed 3000", "key End",  "key Left",       "key Ctrl+Left",
-                             "click 100",       "key Home", "key Ctrl+Right", "click 90"};
+        << "" << QStringList{"set-tabbed 3000", "key End",       "key Ctrl+Left", "key Ctrl+Left",
+                             "key Ctrl+Left",   "key Ctrl+Left", "key Ctrl+Left", "key Ctrl+Left",
+                             "key Ctrl+Left",   "key Ctrl+Left", "key Ctrl+Left", "key Ctrl+Left",
+                             "key Left",        "key Ctrl+Left", "click 100",     "key Home",
+                             "key Ctrl+Right",  "click 90"};
     QTest::newRow("control characters show as blanks")
         << QString("a\tb") + QChar(0x1) + "c" << QStringList{"key End", "key Shift+Home"};
     QTest::newRow("input method") << hello
