@@ -253,6 +253,8 @@ private slots:
     void accessible_reading_data();
     void accessible_reading();
     void accessible_changes_carry_only_what_changed();
+    void accessible_selection_events_data();
+    void accessible_selection_events();
 };
 
 void TestLongLineEdit::initTestCase()
@@ -635,6 +637,72 @@ void TestLongLineEdit::accessible_changes_carry_only_what_changed()
     field->setText(start.left(10) + "x");
     apply();
     QVERIFY(carried < 6 + start.size() + 4);
+    QAccessible::installUpdateHandler(bridge);
+    platform->setActive(false);
+}
+
+namespace {
+
+// The selection events a field sends, as a screen reader's bridge gets them.
+struct SelectionLog {
+    static inline QObject* watched = nullptr;
+    static inline QList<std::pair<int, int>> selections;
+    static void handler(QAccessibleEvent* event)
+    {
+        if (event->object() == watched && event->type() == QAccessible::TextSelectionChanged) {
+            auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+            selections.append({e->selectionStart(), e->selectionEnd()});
+        }
+    }
+};
+
+} // namespace
+
+void TestLongLineEdit::accessible_selection_events_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("a short text") << 30;
+    QTest::newRow("a text too long to be read out") << 200;
+    QTest::newRow("a long text") << 100000;
+}
+
+// A screen reader hears of every selection the user makes, on a text of any
+// length; only the selection that coming to a long field by Tab makes is
+// left out (the field's description tells that text's length instead).
+void TestLongLineEdit::accessible_selection_events()
+{
+    QFETCH(int, length);
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    LongLineEdit* field = fields->field;
+    field->setText(long_text(length));
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY2(platform, "the platform has no accessibility");
+    platform->setActive(true);
+    SelectionLog::watched = field;
+    SelectionLog::selections.clear();
+    const QAccessible::UpdateHandler bridge =
+        QAccessible::installUpdateHandler(&SelectionLog::handler);
+
+    fields->reference->setFocus(Qt::OtherFocusReason);
+    field->setFocus(Qt::TabFocusReason); // selects all, as Tab does
+    QCOMPARE(field->selectedText().size(), length);
+    const QList<std::pair<int, int>> on_focus = std::exchange(SelectionLog::selections, {});
+    if (length > spoken_length)
+        QCOMPARE(on_focus, (QList<std::pair<int, int>>{}));
+    else
+        QCOMPARE(on_focus, (QList<std::pair<int, int>>{{0, length}}));
+
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    const int word_end = static_cast<int>(long_text(length).indexOf(u' ')) + 1;
+    QCOMPARE(
+        SelectionLog::selections,
+        (QList<std::pair<int, int>>{{-1, -1}, {0, 1}, {0, word_end}, {0, length}, {0, length}}));
     QAccessible::installUpdateHandler(bridge);
     platform->setActive(false);
 }
