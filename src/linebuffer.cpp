@@ -624,9 +624,7 @@ void LineBuffer::internal_redo()
 {
     if (!is_redo_available())
         return;
-    const int had_start = sel_start;
-    const int had_end = sel_end;
-    internal_deselect();
+    internal_deselect(); // a selection the user had is reported gone, as a line edit does
     while (undo_state < static_cast<int>(history.size())) {
         const Command& command = history[undo_state++];
         const auto length = static_cast<int>(command.text.size());
@@ -661,8 +659,6 @@ void LineBuffer::internal_redo()
                 break;
         }
     }
-    // The selection is reported changed only when it has changed.
-    sel_dirty = sel_start != had_start || sel_end != had_end;
     text_dirty = true;
     emit_cursor_moved();
 }
@@ -704,13 +700,21 @@ namespace {
 
 enum class Found { nothing, strong, isolate };
 
+// The character at `i`: a surrogate pair as one, and half a pair as the
+// replacement character, which has no direction (as QString reads it).
+char32_t code_point(const QString& text, int i, int to)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < to && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : c.unicode();
+}
+
 // The first strong character or isolate control in [from, to).
 Found scan_direction(const QString& text, int from, int to, int* at, bool* rtl)
 {
     for (int i = from; i < to; ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < to && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        const char32_t c = code_point(text, i, to);
         switch (QChar::direction(c)) {
         case QChar::DirL:
             *at = i;
@@ -746,9 +750,7 @@ void LineBuffer::find_direction()
     strong_at = size();
     int depth = 0;
     for (int i = 0; i < size(); ++i) {
-        char32_t c = content.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < size() && content.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(content.at(i), content.at(i + 1));
+        const char32_t c = code_point(content, i, size());
         switch (QChar::direction(c)) {
         case QChar::DirLRI:
         case QChar::DirRLI:
@@ -782,6 +784,16 @@ void LineBuffer::find_direction()
 void LineBuffer::note_direction(int position, int removed, int inserted)
 {
     const int old_size = size() - inserted + removed;
+    // A surrogate pair may have been made or split at the edit's start.
+    if (position > 0 && content.at(position - 1).isHighSurrogate()) {
+        --position;
+        ++removed;
+        ++inserted;
+    }
+    if (position + inserted < size() && content.at(position + inserted).isLowSurrogate()) {
+        ++removed;
+        ++inserted;
+    }
     if (strong_at < position)
         return; // the first strong character lies before the edit
     if (has_isolates) {

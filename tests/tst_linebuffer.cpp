@@ -330,7 +330,9 @@ void TestLineBuffer::direction_follows_the_text()
                                 QString(QChar(0x2069)),
                                 QString(QChar(0x2066)),
                                 "+",
-                                QString::fromUtf8("\xF0\x90\xA4\x80")}; // a Phoenician letter
+                                QString::fromUtf8("\xF0\x90\xA4\x80"), // a Phoenician letter
+                                QString(QChar(0xD802)),
+                                QString(QChar(0xDD00))}; // its halves
     const QStringList keys = {"Home",      "End",    "Left",   "Right",  "Shift+Left",
                               "Backspace", "Delete", "Ctrl+A", "Ctrl+Z", "Ctrl+Shift+Z"};
     QRandomGenerator random(29);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
+#include "linebuffer.h"
 #include "longlineedit.h"
 #include "support.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -255,6 +257,7 @@ private slots:
     void accessible_changes_carry_only_what_changed();
     void accessible_selection_events_data();
     void accessible_selection_events();
+    void buffer_edits_as_a_line_edit();
 };
 
 void TestLongLineEdit::initTestCase()
@@ -705,6 +708,329 @@ void TestLongLineEdit::accessible_selection_events()
         (QList<std::pair<int, int>>{{-1, -1}, {0, 1}, {0, word_end}, {0, length}, {0, length}}));
     QAccessible::installUpdateHandler(bridge);
     platform->setActive(false);
+}
+
+namespace {
+
+// One random step, done to a QLineEdit with real key and input-method events
+// and to a buffer with the calls its field makes for them.
+struct Differential {
+    QLineEdit* reference;
+    LineBuffer buffer;
+    QStringList reference_signals;
+    QStringList buffer_signals;
+
+    explicit Differential(QLineEdit* line_edit) : reference(line_edit)
+    {
+        QObject::connect(reference, &QLineEdit::textEdited, reference,
+                         [this](const QString&) { reference_signals << "textEdited"; });
+        QObject::connect(reference, &QLineEdit::textChanged, reference,
+                         [this](const QString&) { reference_signals << "textChanged"; });
+        QObject::connect(reference, &QLineEdit::cursorPositionChanged, reference,
+                         [this](int from, int to) {
+                             reference_signals << QStringLiteral("cursor(%1,%2)").arg(from).arg(to);
+                         });
+        QObject::connect(reference, &QLineEdit::selectionChanged, reference,
+                         [this] { reference_signals << "selectionChanged"; });
+        QObject::connect(&buffer, &LineBuffer::text_changed, &buffer, [this](bool by_user) {
+            if (by_user)
+                buffer_signals << "textEdited";
+            buffer_signals << "textChanged";
+        });
+        QObject::connect(&buffer, &LineBuffer::cursor_moved, &buffer, [this](int from, int to) {
+            buffer_signals << QStringLiteral("cursor(%1,%2)").arg(from).arg(to);
+        });
+        QObject::connect(&buffer, &LineBuffer::selection_changed, &buffer,
+                         [this] { buffer_signals << "selectionChanged"; });
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(reference, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(reference, &release);
+    }
+
+    // A line edit's keys move by its text's reading direction.
+    int forward() const { return !buffer.text().isEmpty() && !buffer.is_right_to_left() ? 1 : -1; }
+    void word(bool ahead, bool mark)
+    {
+        if (ahead == (forward() == 1))
+            buffer.cursor_word_forward(mark);
+        else
+            buffer.cursor_word_backward(mark);
+    }
+
+    // Returns what was done, to be told when the two part ways.
+    QString step(QRandomGenerator& random)
+    {
+        static const QStringList typed = {"a",
+                                          "b",
+                                          "Z",
+                                          "7",
+                                          " ",
+                                          " ",
+                                          ",",
+                                          "-",
+                                          "_",
+                                          ".",
+                                          QString::fromUtf8("\xC3\xA9"),
+                                          QString::fromUtf8("\xCC\x81"),
+                                          QString::fromUtf8("\xE6\xBC\xA2"),
+                                          QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                          QString::fromUtf8("\xD7\xA9"),
+                                          QString::fromUtf8("\xD8\xB9"),
+                                          QString::fromUtf8("\xE0\xA4\xB9"),
+                                          QString::fromUtf8("\xE0\xA4\xBF")};
+        const auto piece = [&] {
+            QString text;
+            for (int n = 1 + random.bounded(4); n > 0; --n)
+                text += typed[random.bounded(typed.size())];
+            if (random.bounded(8) == 0)
+                text += u'\t';
+            return text;
+        };
+        const Qt::KeyboardModifiers shift = random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier;
+        const bool mark = shift != Qt::NoModifier;
+        switch (random.bounded(22)) {
+        case 0:
+        case 1:
+        case 2: {
+            const QString c = typed[random.bounded(typed.size())];
+            key(Qt::Key_unknown, Qt::NoModifier, c);
+            buffer.insert(c);
+            return "type " + c;
+        }
+        case 3:
+            key(Qt::Key_Left, shift);
+            if (!mark && buffer.has_selection())
+                buffer.move_cursor(buffer.selection_start(), false);
+            else
+                buffer.cursor_forward(mark, -forward());
+            return mark ? "Shift+Left" : "Left";
+        case 4:
+            key(Qt::Key_Right, shift);
+            if (!mark && buffer.has_selection())
+                buffer.move_cursor(buffer.selection_end(), false);
+            else
+                buffer.cursor_forward(mark, forward());
+            return mark ? "Shift+Right" : "Right";
+        case 5:
+            key(Qt::Key_Left, shift | Qt::ControlModifier);
+            word(false, mark);
+            return mark ? "Shift+Ctrl+Left" : "Ctrl+Left";
+        case 6:
+            key(Qt::Key_Right, shift | Qt::ControlModifier);
+            word(true, mark);
+            return mark ? "Shift+Ctrl+Right" : "Ctrl+Right";
+        case 7:
+            key(Qt::Key_Home, shift);
+            buffer.home(mark);
+            return mark ? "Shift+Home" : "Home";
+        case 8:
+            key(Qt::Key_End, shift);
+            buffer.end(mark);
+            return mark ? "Shift+End" : "End";
+        case 9:
+            key(Qt::Key_Backspace, Qt::NoModifier);
+            buffer.backspace();
+            return "Backspace";
+        case 10:
+            key(Qt::Key_Delete, Qt::NoModifier);
+            buffer.del();
+            return "Delete";
+        case 11:
+            key(Qt::Key_Backspace, Qt::ControlModifier);
+            buffer.delete_word(false);
+            return "Ctrl+Backspace";
+        case 12:
+            // Where the word move takes a selection back to nothing,
+            // QLineEdit deletes the character after the cursor instead, a
+            // character the user did not select; the field deletes nothing,
+            // as both do with Ctrl+Backspace.
+            if (buffer.has_selection() && buffer.cursor() == buffer.selection_start() &&
+                buffer.next_position(buffer.cursor(), LineBuffer::Step::word) ==
+                    buffer.selection_end())
+                return "(no Ctrl+Delete that undoes the selection)";
+            key(Qt::Key_Delete, Qt::ControlModifier);
+            buffer.delete_word(true);
+            return "Ctrl+Delete";
+        case 13:
+            key(Qt::Key_A, Qt::ControlModifier);
+            buffer.select_all();
+            return "Ctrl+A";
+        case 14:
+        case 15:
+            key(Qt::Key_Z, Qt::ControlModifier);
+            buffer.undo();
+            return "Ctrl+Z";
+        case 16:
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            buffer.redo();
+            return "Ctrl+Shift+Z";
+        case 17: {
+            const QString text = piece();
+            QApplication::clipboard()->setText(text);
+            key(Qt::Key_V, Qt::ControlModifier);
+            buffer.paste(text);
+            return "paste " + text;
+        }
+        case 18: {
+            const QString text = piece();
+            QInputMethodEvent event(QString(), {});
+            event.setCommitString(text);
+            QApplication::sendEvent(reference, &event);
+            LineBuffer::InputMethodEdit edit;
+            edit.commit = text;
+            buffer.input_method_edit(edit);
+            return "commit " + text;
+        }
+        case 19: {
+            // A preedit text, then its commit: while a preedit text shows,
+            // QLineEdit's word moves count its characters as the text's and
+            // leave the cursor past the text's end, which the field does not.
+            const QString shown = piece();
+            const QString text = piece();
+            QInputMethodEvent preedit(shown, {});
+            QApplication::sendEvent(reference, &preedit);
+            LineBuffer::InputMethodEdit edit;
+            edit.preedit = shown;
+            edit.preedit_cursor = static_cast<int>(shown.size());
+            buffer.input_method_edit(edit);
+            QInputMethodEvent commit(QString(), {});
+            commit.setCommitString(text);
+            QApplication::sendEvent(reference, &commit);
+            edit = {};
+            edit.commit = text;
+            buffer.input_method_edit(edit);
+            return "preedit " + shown + " commit " + text;
+        }
+        case 20: {
+            const int size = buffer.size();
+            const int start = random.bounded(size + 1);
+            const int length = random.bounded(-start, size - start + 1);
+            reference->setSelection(start, length);
+            buffer.set_selection(start, length);
+            return QStringLiteral("select %1 %2").arg(start).arg(length);
+        }
+        default: {
+            const QString text = piece() + piece();
+            reference->setText(text);
+            buffer.set_text(text);
+            return "set " + text;
+        }
+        }
+    }
+
+    // Whether QLineEdit's own state is one a line edit can be in; its undo
+    // and redo can leave a selection starting before the text (a surrogate
+    // pair split by them), and there is nothing to compare with after that.
+    bool reference_sound() const
+    {
+        const int size = static_cast<int>(reference->text().size());
+        const int start = reference->selectionStart();
+        const qsizetype selected = reference->selectedText().size();
+        return reference->cursorPosition() >= 0 && reference->cursorPosition() <= size &&
+               (start < 0) == (selected == 0) && start + selected <= size;
+    }
+
+    bool had_selection = false; // before the step
+    QString last_step;
+
+    QString differences() const
+    {
+        QStringList found;
+        if (reference->text() != buffer.text())
+            found << "text \"" + reference->text() + "\" against \"" + buffer.text() + '"';
+        if (reference->cursorPosition() != buffer.cursor())
+            found << QStringLiteral("cursor %1 against %2")
+                         .arg(reference->cursorPosition())
+                         .arg(buffer.cursor());
+        const int start = buffer.has_selection() ? buffer.selection_start() : -1;
+        if (reference->selectionStart() != start ||
+            reference->selectedText() != buffer.selected_text())
+            found << QStringLiteral("selection %1 \"%2\" against %3 \"%4\"")
+                         .arg(reference->selectionStart())
+                         .arg(reference->selectedText())
+                         .arg(start)
+                         .arg(buffer.selected_text());
+        if (reference->isUndoAvailable() != buffer.is_undo_available() ||
+            reference->isRedoAvailable() != buffer.is_redo_available())
+            found << "undo or redo available";
+        // Where nothing was selected before the step (nor is after it, but
+        // for an undo or redo, which may bring a selection back), QLineEdit
+        // may still report a selection change: of a selection it kept,
+        // unseen, in a text that undo or redo emptied, which the field no
+        // longer holds.
+        QStringList expected = reference_signals;
+        QStringList got = buffer_signals;
+        const bool undoing = last_step == "Ctrl+Z" || last_step == "Ctrl+Shift+Z";
+        if (!had_selection &&
+            (undoing || (!reference->hasSelectedText() && !buffer.has_selection()))) {
+            expected.removeAll("selectionChanged");
+            got.removeAll("selectionChanged");
+        }
+        if (expected != got)
+            found << "signals " + expected.join(u' ') + " against " + got.join(u' ');
+        return found.join("; ");
+    }
+};
+
+} // namespace
+
+// The buffer edits as a QLineEdit does, step for step, on random steps:
+// typing (accents, combining marks, CJK, emoji, Hebrew, Arabic, Devanagari),
+// deletes, word moves, selections, undo and redo, pastes with tabs, input
+// methods. Each seed is a run of steps from a new field; a failure names
+// its seed and steps. KESTRUNE_DIFFERENTIAL_SECONDS sets how long it runs
+// (3 s unless set), KESTRUNE_DIFFERENTIAL_SEED the first seed.
+void TestLongLineEdit::buffer_edits_as_a_line_edit()
+{
+    const int seconds = qEnvironmentVariableIsSet("KESTRUNE_DIFFERENTIAL_SECONDS")
+                            ? qEnvironmentVariableIntValue("KESTRUNE_DIFFERENTIAL_SECONDS")
+                            : 3;
+    const quint32 first_seed =
+        static_cast<quint32>(qEnvironmentVariableIntValue("KESTRUNE_DIFFERENTIAL_SEED"));
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    QElapsedTimer clock;
+    clock.start();
+    quint32 seed = first_seed;
+    qint64 steps_done = 0;
+    int unsound = 0; // runs cut short where QLineEdit's own state went wrong
+    do {
+        auto* line_edit = new QLineEdit(&fields->window);
+        line_edit->setMaxLength(INT_MAX);
+        line_edit->show();
+        line_edit->setFocus();
+        {
+            Differential run(line_edit);
+            QRandomGenerator random(seed);
+            QStringList done;
+            for (int i = 0; i < 60; ++i) {
+                run.had_selection = line_edit->hasSelectedText() || run.buffer.has_selection();
+                run.last_step = run.step(random);
+                done << run.last_step;
+                ++steps_done;
+                if (!run.reference_sound()) {
+                    ++unsound;
+                    break;
+                }
+                const QString differences = run.differences();
+                QVERIFY2(differences.isEmpty(),
+                         qPrintable(QStringLiteral("seed %1, after %2:\n  %3\n  on \"%4\"")
+                                        .arg(seed)
+                                        .arg(done.join(" | "), differences, run.buffer.text())));
+                run.reference_signals.clear();
+                run.buffer_signals.clear();
+            }
+        }
+        delete line_edit;
+        ++seed;
+    } while (clock.elapsed() < seconds * 1000);
+    qInfo("%u seeds, %lld steps; %d runs cut short where QLineEdit's own state went wrong",
+          seed - first_seed, steps_done, unsound);
 }
 
 QTEST_MAIN(TestLongLineEdit)
