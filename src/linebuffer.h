@@ -20,6 +20,8 @@
 #include <QObject>
 #include <QString>
 
+#include "textdirection.h"
+
 #include <vector>
 
 class LineBuffer : public QObject {
@@ -42,7 +44,7 @@ public:
     // Whether the text reads from right to left: its first strong character
     // (outside isolates) is a right-to-left one. Kept up to date by each
     // edit without reading the whole text again.
-    bool is_right_to_left() const { return rtl; }
+    bool is_right_to_left() const { return direction.is_right_to_left(); }
     // The characters [from, to) as a line edit shows them: control
     // characters and line or paragraph separators as blanks.
     QString shown(int from, int to) const;
@@ -159,8 +161,6 @@ private:
     void emit_cursor_moved();
     void selection_changed_here();
     void report(int position, const QString& removed, const QString& inserted);
-    void note_direction(int position, int removed, int inserted);
-    void find_direction();
     void replace_program_text(int position, int removed, const QString& inserted);
 
     QString content;
@@ -180,10 +180,5 @@ private:
     QString preedit_text;
     int preedit_at = 0;
 
-    // The text's first strong character (size() when there is none), its
-    // direction, and whether the text holds directional isolates, with which
-    // a change is not judged by its own characters alone.
-    int strong_at = 0;
-    bool rtl = false;
-    bool has_isolates = false;
+    TextDirection direction;
 };
