@@ -36,6 +36,75 @@ void LineWindow::set_font(const QFont& new_font)
 {
     font = new_font;
     valid = false;
+    tall_height = -1;
+}
+
+namespace {
+
+// Up to here, a text is as tall as its font, whichever font draws it.
+constexpr char32_t last_of_latin = 0x24f;
+// A text up to this long is measured whole, as a line edit measures it.
+constexpr int measured_whole = 4096;
+
+template <class Each> void for_each_tall(const QString& text, Each each)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= last_of_latin)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            each(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            each(char32_t(c.unicode()));
+        }
+    }
+}
+
+} // namespace
+
+void LineWindow::note_change(const QString& removed, const QString& inserted)
+{
+    for_each_tall(removed, [&](char32_t c) {
+        const auto found = tall_characters.find(c);
+        if (found != tall_characters.end() && --found.value() == 0) {
+            tall_characters.erase(found);
+            tall_order.erase(std::find(tall_order.begin(), tall_order.end(), c));
+            tall_height = -1;
+        }
+    });
+    for_each_tall(inserted, [&](char32_t c) {
+        if (tall_characters[c]++ == 0) {
+            tall_order.push_back(c);
+            tall_height = -1;
+        }
+    });
+}
+
+void LineWindow::measure_tall()
+{
+    if (tall_height >= 0)
+        return;
+    QString sample;
+    for (const char32_t c : tall_order)
+        sample += QString::fromUcs4(&c, 1);
+    tall_height = 0;
+    if (sample.isEmpty())
+        return;
+    tall_height = QFontMetrics(font).boundingRect(sample).height();
+}
+
+int LineWindow::text_height()
+{
+    const QFontMetrics fm(font);
+    const QString& preedit = buffer.preedit();
+    if (buffer.size() <= measured_whole)
+        return std::max(fm.height(), fm.boundingRect(buffer.text() + preedit).height());
+    measure_tall();
+    int height = std::max(fm.height(), tall_height);
+    if (valid)
+        height = std::max(height, fm.boundingRect(text_layout.text() + preedit).height());
+    return height;
 }
 
 void LineWindow::set_preedit_formats(const QList<QTextLayout::FormatRange>& formats)

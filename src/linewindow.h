@@ -15,8 +15,11 @@
 // text begin.
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QTextLayout>
+
+#include <vector>
 
 class LineBuffer;
 
@@ -32,6 +35,14 @@ public:
     static constexpr int margin = 32;
 
     void set_font(const QFont& font);
+    // Each change to the buffer's text, as the buffer reports it.
+    void note_change(const QString& removed, const QString& inserted);
+    // How tall the whole text's bounding box is in the font, as a line edit
+    // takes it for its line (taller than the font where a fallback font
+    // draws some of its characters), with the preedit text and the laid-out
+    // window; a long text is judged by the window and by one of each of its
+    // characters beyond Latin.
+    int text_height();
     void set_preedit_formats(const QList<QTextLayout::FormatRange>& formats);
     void invalidate() { valid = false; }
     // After the text changed: the view keeps a place inside it.
@@ -66,10 +77,16 @@ private:
     // line (its start or its end, as the text's direction puts them).
     bool reaches_left() const;
     bool reaches_right() const;
+    void measure_tall();
 
     const LineBuffer& buffer;
     QFont font;
     QList<QTextLayout::FormatRange> preedit_formats;
+    // The text's characters beyond Latin, each with how often it comes,
+    // in the order they came; and the height of one of each, once asked.
+    QHash<char32_t, int> tall_characters;
+    std::vector<char32_t> tall_order;
+    int tall_height = -1;
     QTextLayout text_layout;
     int from = 0;
     int to = 0;

@@ -100,14 +100,10 @@ QRect LongLineEdit::contents_rect() const
 
 QRect LongLineEdit::line_rect() const
 {
-    // As tall as the font, or as the laid-out text where that is taller (an
-    // emoji from a fallback font).
+    // As tall as the font, or as the text where that is taller (an emoji
+    // from a fallback font).
     const QRect r = contents_rect();
-    const QFontMetrics fm = fontMetrics();
-    int height = fm.height();
-    if (window.is_valid())
-        height =
-            std::max(height, fm.boundingRect(window.layout().text() + line.preedit()).height());
+    const int height = window.text_height();
     return {r.x() + horizontal_margin, r.y() + (r.height() - height + 1) / 2,
             r.width() - 2 * horizontal_margin, height};
 }
@@ -196,6 +192,7 @@ void LongLineEdit::selection_changed()
 // character is one character, however long the text.
 void LongLineEdit::changed(int position, const QString& removed, const QString& inserted)
 {
+    window.note_change(removed, inserted);
     if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
         return;
     if (removed.isEmpty()) {

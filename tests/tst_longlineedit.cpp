@@ -258,6 +258,8 @@ private slots:
     void accessible_selection_events_data();
     void accessible_selection_events();
     void buffer_edits_as_a_line_edit();
+    void tall_characters_far_from_the_view_data();
+    void tall_characters_far_from_the_view();
 };
 
 void TestLongLineEdit::initTestCase()
@@ -1031,6 +1033,41 @@ void TestLongLineEdit::buffer_edits_as_a_line_edit()
     } while (clock.elapsed() < seconds * 1000);
     qInfo("%u seeds, %lld steps; %d runs cut short where QLineEdit's own state went wrong",
           seed - first_seed, steps_done, unsound);
+}
+
+void TestLongLineEdit::tall_characters_far_from_the_view_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("CJK") << QString::fromUtf8("\xE6\xBC\xA2 ");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80 ");
+    QTest::newRow("Devanagari") << QString::fromUtf8("\xE0\xA4\xB9\xE0\xA4\xBF ");
+    QTest::newRow("all three") << QString::fromUtf8(
+        "\xE6\xBC\xA2 \xF0\x9F\x98\x80 \xE0\xA4\xB9\xE0\xA4\xBF ");
+}
+
+// A character that a taller fallback font draws makes a line edit's whole
+// line taller, wherever it stands: the field's text stands at the same
+// height as a QLineEdit's, also while that character lies far outside the
+// laid-out window (here at the start of a long text whose end is shown).
+void TestLongLineEdit::tall_characters_far_from_the_view()
+{
+    QFETCH(QString, start);
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    // Neither has the focus: the cursor is not drawn.
+    fields->reference->clearFocus();
+    fields->field->clearFocus();
+    for (const int length : {3000, 20000}) {
+        const QString text = start + long_text(length);
+        fields->reference->setText(text);
+        fields->field->setText(text);
+        QCoreApplication::processEvents();
+        QCOMPARE(fields->field->grab().toImage(), fields->reference->grab().toImage());
+        fields->reference->setText(long_text(length));
+        fields->field->setText(long_text(length));
+        QCoreApplication::processEvents();
+        QCOMPARE(fields->field->grab().toImage(), fields->reference->grab().toImage());
+    }
 }
 
 QTEST_MAIN(TestLongLineEdit)
