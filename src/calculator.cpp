@@ -93,7 +93,13 @@ private:
     static bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
     static qsizetype count_others(const QString& text)
     {
-        return std::count_if(text.begin(), text.end(), [](QChar c) { return !is_digit(c); });
+        // One plain pass over the code units, which the compiler vectorises:
+        // a result of a million digits is counted after every evaluation.
+        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        unsigned others = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            others += static_cast<char16_t>(units[i] - u'0') > 9 ? 1u : 0u;
+        return others;
     }
 
     void recount()
@@ -112,7 +118,8 @@ private:
     void note(int position, const QString& removed, const QString& inserted)
     {
         const bool had_places = others <= most_in_number;
-        others += count_others(inserted) - count_others(removed);
+        const qsizetype new_others = count_others(inserted);
+        others += new_others - count_others(removed);
         if (others > most_in_number) {
             places.clear();
             return;
@@ -130,7 +137,7 @@ private:
             else if (place >= removed_end)
                 moved.push_back(place + shift);
         }
-        for (int i = 0; i < inserted.size(); ++i)
+        for (int i = 0; new_others > 0 && i < inserted.size(); ++i)
             if (!is_digit(inserted.at(i)))
                 moved.push_back(position + i);
         std::sort(moved.begin(), moved.end());

@@ -48,6 +48,10 @@ constexpr int measured_whole = 4096;
 
 template <class Each> void for_each_tall(const QString& text, Each each)
 {
+    // Most texts have none: found out first in one plain pass.
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    if (std::none_of(units, units + text.size(), [](char16_t u) { return u > last_of_latin; }))
+        return;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.unicode() <= last_of_latin)

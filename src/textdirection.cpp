@@ -17,12 +17,40 @@ char32_t code_point(const QString& text, int i, int to)
     return c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : c.unicode();
 }
 
+// A character's direction, at once for ASCII (a result of a million digits
+// is read after every evaluation): letters are left to right, the rest has
+// no direction of its own.
+QChar::Direction direction_of(char32_t c)
+{
+    if (c < 0x80)
+        return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? QChar::DirL : QChar::DirON;
+    return QChar::direction(c);
+}
+
+// From `i` on, the start of the first block of the text that may hold a
+// character with a direction: below 'A' nothing has one. One plain pass per
+// block, which the compiler vectorises; a text of digits is passed over
+// whole.
+int skip_plain(const QString& text, int i, int to)
+{
+    constexpr int block = 64;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    for (; i + block <= to; i += block) {
+        bool maybe = false;
+        for (int k = 0; k < block; ++k)
+            maybe |= units[i + k] >= u'A';
+        if (maybe)
+            break;
+    }
+    return i;
+}
+
 // The first strong character or isolate control in [from, to).
 Found scan_direction(const QString& text, int from, int to, int* at, bool* rtl)
 {
-    for (int i = from; i < to; ++i) {
+    for (int i = skip_plain(text, from, to); i < to; ++i) {
         const char32_t c = code_point(text, i, to);
-        switch (QChar::direction(c)) {
+        switch (direction_of(c)) {
         case QChar::DirL:
             *at = i;
             *rtl = false;
@@ -56,9 +84,10 @@ void TextDirection::find(const QString& content)
     rtl = false;
     strong_at = static_cast<int>(content.size());
     int depth = 0;
-    for (int i = 0; i < static_cast<int>(content.size()); ++i) {
-        const char32_t c = code_point(content, i, static_cast<int>(content.size()));
-        switch (QChar::direction(c)) {
+    const int size = static_cast<int>(content.size());
+    for (int i = skip_plain(content, 0, size); i < size; ++i) {
+        const char32_t c = code_point(content, i, size);
+        switch (direction_of(c)) {
         case QChar::DirLRI:
         case QChar::DirRLI:
         case QChar::DirFSI:
@@ -74,7 +103,7 @@ void TextDirection::find(const QString& content)
         case QChar::DirAL:
             if (depth == 0) {
                 strong_at = i;
-                rtl = QChar::direction(c) != QChar::DirL;
+                rtl = direction_of(c) != QChar::DirL;
                 return;
             }
             break;
