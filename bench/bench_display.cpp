@@ -4,6 +4,8 @@
 //   keypad_key, typed_key    one key on a display of 10k to 1M characters,
 //                            painted; median and worst, and the median as a
 //                            ratio to the 16 ms frame budget (`x_frame`)
+//   keypad_key_long          the same keypad keys on 1M to 100M characters,
+//                            against 2 ms (`x_goal`) and the frame budget
 //   equals                   " = " on 2**3321928 up to the painted frame, as
 //                            a ratio to GMP's own mpz_pow_ui + mpz_get_str for
 //                            the same number (`x_gmp`)
@@ -262,6 +264,28 @@ void keypad_key(benchmark::State& state)
     }
 }
 
+// The keypad keys on the longest texts: their cost against 2 ms and a frame.
+void keypad_key_long(benchmark::State& state)
+{
+    const Accessibility accessibility(state.range(1) != 0);
+    ShownCalculator calc;
+    calc.gui.set_expression(digits(static_cast<int>(state.range(0))));
+    calc.display->end(false);
+    calc.display->repaint();
+    QPushButton* keys[] = {calc.key(" 7 "), calc.key("C")};
+    {
+        Samples samples(state, "x_goal", 0.002);
+        int at = 0;
+        for (auto _ : state) {
+            samples.time([&] {
+                keys[at++ % 2]->click();
+                calc.display->repaint();
+            });
+        }
+    }
+    state.counters["x_frame"] = state.counters["median_ms"] / (frame_budget * 1e3);
+}
+
 // The same with a QLineEdit as the display.
 void qlineedit_keypad_key(benchmark::State& state)
 {
@@ -462,6 +486,12 @@ void accessible_off_on(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(result_memory)->Apply(accessible_off_on)->Iterations(1);
 BENCHMARK(qlineedit_result_memory)->Apply(accessible_off_on)->Iterations(1);
 BENCHMARK(keypad_key)->Apply(lengths)->Iterations(100);
+BENCHMARK(keypad_key_long)
+    ->ArgNames({"characters", "accessible"})
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK(typed_key)->Apply(lengths)->Iterations(100);
 BENCHMARK(qlineedit_keypad_key)->Apply(lengths)->Iterations(10);
 BENCHMARK(qlineedit_typed_key)->Apply(lengths)->Iterations(10);

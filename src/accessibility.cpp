@@ -149,10 +149,9 @@ private:
     bool painting = false;
 };
 
-// How many digits `text` has when it is written as a number (a sign, digits,
-// a fraction, an exponent), found in one pass over it; nothing when it is
-// not one. A keypad key announces the display after every press, and the
-// display may hold a million digits.
+} // namespace
+
+// Found in one pass over the text: the display may hold a million digits.
 std::optional<qsizetype> digits_of_number(QStringView text)
 {
     qsizetype at = 0;
@@ -185,8 +184,6 @@ std::optional<qsizetype> digits_of_number(QStringView text)
         return std::nullopt;
     return digits;
 }
-
-} // namespace
 
 void install_accessibility()
 {
@@ -221,12 +218,17 @@ void reach_by_tab(QWidget* widget)
 
 QString spoken_text(const QString& text)
 {
+    return spoken_text(text, text.size() > spoken_length ? digits_of_number(text) : std::nullopt);
+}
+
+QString spoken_text(const QString& text, std::optional<qsizetype> digits)
+{
     constexpr int spoken_start = 20; // how much of a longer text is spoken
     if (text.isEmpty())
         return QStringLiteral("empty");
     if (text.size() <= spoken_length)
         return text;
-    if (const std::optional<qsizetype> digits = digits_of_number(text))
+    if (digits)
         return QStringLiteral("a number of %1 digits, beginning %2")
             .arg(*digits)
             .arg(text.left(spoken_start));

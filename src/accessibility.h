@@ -3,7 +3,10 @@
 
 #include <QAccessible>
 #include <QString>
+#include <QStringView>
 #include <QWidget>
+
+#include <optional>
 
 class QEvent;
 class QObject;
@@ -50,6 +53,13 @@ constexpr int spoken_length = 40;
 // 99900209301438450794"), since a screen reader would spend minutes reading
 // an integer of thousands of digits; "empty" when there is nothing.
 QString spoken_text(const QString& text);
+// The same for a text whose shape is known already: `digits` is how many
+// digits it has when it is a number and nothing when it is not, which
+// spoken_text(text) finds out by reading all of it.
+QString spoken_text(const QString& text, std::optional<qsizetype> digits);
+// How many digits a text has when it is one number (a sign, digits, maybe a
+// fraction and an exponent); nothing when it is not one.
+std::optional<qsizetype> digits_of_number(QStringView text);
 
 // Sets a widget's accessible description: what a screen reader says of it
 // after its name and role when the user comes to it.

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHash>
+#include <QObject>
 #include <QPushButton>
 #include <QSize>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,105 @@ QString key_name(const QString& text)
     const QString bare = text.trimmed();
     return names.value(bare, bare);
 }
+
+// What the display's text is made of, kept up to date by each change to it,
+// so that a keypad key can say what the display holds without reading a
+// text of millions of characters: how many of its characters are not
+// digits, and where they stand while they are few enough for a number.
+class NumberShape : public QObject {
+public:
+    explicit NumberShape(LineBuffer* buffer) : QObject(buffer), buffer(buffer)
+    {
+        connect(buffer, &LineBuffer::changed, this,
+                [this](int position, const QString& removed, const QString& inserted) {
+                    note(position, removed, inserted);
+                });
+        recount();
+    }
+
+    // How many digits the text has when it is one number, as
+    // digits_of_number tells it.
+    std::optional<qsizetype> digits() const
+    {
+        if (others > most_in_number)
+            return std::nullopt;
+        // The text with each run of digits as one digit has the same shape.
+        QString skeleton;
+        int at = 0;
+        for (const int place : places) {
+            if (place > at)
+                skeleton += u'0';
+            skeleton += buffer->text().at(place);
+            at = place + 1;
+        }
+        if (buffer->size() > at)
+            skeleton += u'0';
+        if (!digits_of_number(skeleton))
+            return std::nullopt;
+        return buffer->size() - others;
+    }
+
+private:
+    // A sign, a point, an exponent's letter and its sign.
+    static constexpr qsizetype most_in_number = 4;
+    static bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+    static qsizetype count_others(const QString& text)
+    {
+        // One plain pass over the code units, which the compiler vectorises:
+        // a result of a million digits is counted after every evaluation.
+        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        unsigned others = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            others += static_cast<char16_t>(units[i] - u'0') > 9 ? 1u : 0u;
+        return others;
+    }
+
+    void recount()
+    {
+        const QString& text = buffer->text();
+        places.clear();
+        others = 0;
+        for (int i = 0; i < text.size(); ++i) {
+            if (!is_digit(text.at(i)) && ++others <= most_in_number)
+                places.push_back(i);
+        }
+        if (others > most_in_number)
+            places.clear();
+    }
+
+    void note(int position, const QString& removed, const QString& inserted)
+    {
+        const bool had_places = others <= most_in_number;
+        const qsizetype new_others = count_others(inserted);
+        others += new_others - count_others(removed);
+        if (others > most_in_number) {
+            places.clear();
+            return;
+        }
+        if (!had_places) { // the few left are somewhere in the text
+            recount();
+            return;
+        }
+        const auto shift = static_cast<int>(inserted.size() - removed.size());
+        const auto removed_end = position + static_cast<int>(removed.size());
+        std::vector<int> moved;
+        for (const int place : places) {
+            if (place < position)
+                moved.push_back(place);
+            else if (place >= removed_end)
+                moved.push_back(place + shift);
+        }
+        for (int i = 0; new_others > 0 && i < inserted.size(); ++i)
+            if (!is_digit(inserted.at(i)))
+                moved.push_back(position + i);
+        std::sort(moved.begin(), moved.end());
+        places = std::move(moved);
+    }
+
+    LineBuffer* buffer;
+    qsizetype others = 0;
+    std::vector<int> places;
+};
 
 // A result as it is spoken: in full when short, otherwise its length and
 // beginning.
@@ -80,14 +181,16 @@ void CalculatorGUI::create_widgets()
     grid->addWidget(expression_field, 0, 0, 1, 4, Qt::AlignCenter);
     // Return and the keypad's Enter do nothing here: only " = " evaluates.
 
+    auto* shape = new NumberShape(&expression_field->buffer());
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {
         QPushButton* key = add_grid_key(grid, text, row, column, background, Qt::AlignCenter);
         key->setAccessibleName(key_name(text));
         on_click(key, root, name, action);
         if (text != " = ") // what a key does to the display is heard; " = " tells its result
-            QObject::connect(key, &QPushButton::clicked, root,
-                             [this] { announce(root, spoken_text(expression())); });
+            QObject::connect(key, &QPushButton::clicked, root, [this, shape] {
+                announce(root, spoken_text(expression(), shape->digits()));
+            });
     };
 
     const QString list_keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0"};
@@ -108,32 +211,24 @@ void CalculatorGUI::create_widgets()
     add_key(" = ", 7, 2, "red", "equal_press", [this] { equal_press(); });
 }
 
-QString CalculatorGUI::expression() const { return expression_field->text(); }
+QString CalculatorGUI::expression() const { return expression_field->buffer().text(); }
 
 void CalculatorGUI::set_expression(const QString& text)
 {
     // The insertion point keeps its place unless the new text is shorter.
-    const int position = expression_field->cursorPosition();
-    expression_field->setText(text);
-    expression_field->setCursorPosition(std::min(position, static_cast<int>(text.size())));
+    LineBuffer& display = expression_field->buffer();
+    const int position = display.cursor();
+    display.set_text(text);
+    display.set_cursor_position(std::min(position, display.size()));
 }
 
-void CalculatorGUI::press(const QString& num) { set_expression(expression() + num); }
+// The keys change the text at its end only, which costs the same whatever
+// the text's length: no copy of the text, and no comparison with the old one.
+void CalculatorGUI::press(const QString& num) { expression_field->buffer().append(num); }
 
 void CalculatorGUI::clear() { set_expression(QString()); }
 
-void CalculatorGUI::clear_last()
-{
-    QString text = expression();
-    if (text.isEmpty())
-        return;
-    // One whole character: a surrogate pair goes together.
-    qsizetype cut = text.size() - 1;
-    if (cut > 0 && text.at(cut).isLowSurrogate() && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    text.truncate(cut);
-    set_expression(text);
-}
+void CalculatorGUI::clear_last() { expression_field->buffer().remove_last(); }
 
 void CalculatorGUI::equal_press()
 {

@@ -294,7 +294,7 @@ void CSVPlotterApp::create_widgets()
 
 void CSVPlotterApp::plot_graph()
 {
-    const QString text = data_values_entry->text();
+    const QString& text = data_values_entry->buffer().text();
     if (text.isEmpty()) {
         show_error("Please enter data values.");
         return;

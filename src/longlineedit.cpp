@@ -2,7 +2,8 @@
 #include "longlineedit.h"
 
 #include "accessibility.h"
-#include "accessibletext.h"
+#include "lineeditkeys.h"
+#include "longlineeditaccessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -24,12 +25,10 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -37,69 +36,8 @@ namespace {
 constexpr int horizontal_margin = 2;
 constexpr int vertical_margin = 1;
 
-// How far the laid-out window reaches beyond the view on each side, in
-// widths of the view: enough for the cursor to move and the view to scroll
-// without a new layout on every key.
-constexpr int window_views = 2;
-
 // Around the cursor, how much of the text an input method sees.
 constexpr int surrounding_reach = 1024;
-
-bool keeps_with_previous(QChar c) { return c.isLowSurrogate() || c.isMark(); }
-
-// The length of the common beginning of two texts, by blocks first.
-qsizetype common_prefix(const QString& a, const QString& b)
-{
-    const qsizetype limit = std::min(a.size(), b.size());
-    constexpr qsizetype block = 4096;
-    qsizetype at = 0;
-    while (at + block <= limit &&
-           std::memcmp(a.constData() + at, b.constData() + at, block * sizeof(QChar)) == 0)
-        at += block;
-    while (at < limit && a.at(at) == b.at(at))
-        ++at;
-    return at;
-}
-
-qsizetype common_suffix(const QString& a, const QString& b, qsizetype limit)
-{
-    constexpr qsizetype block = 4096;
-    qsizetype n = 0;
-    while (n + block <= limit &&
-           std::memcmp(a.constData() + a.size() - n - block, b.constData() + b.size() - n - block,
-                       block * sizeof(QChar)) == 0)
-        n += block;
-    while (n < limit && a.at(a.size() - 1 - n) == b.at(b.size() - 1 - n))
-        ++n;
-    return n;
-}
-
-// Whether a key press types text into the field: a printable character
-// (also one outside the Basic Multilingual Plane, a private-use one, or a
-// format character such as a zero-width joiner), but not what Ctrl or
-// Ctrl+Shift make of a letter, which are shortcuts; Ctrl with Alt is AltGr
-// on some layouts and types.
-bool types_text(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    if (first.category() == QChar::Other_Format)
-        return true;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
-        return false;
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
-           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
-}
-
-QString shortcut_text(QKeySequence::StandardKey key)
-{
-    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
-        return {};
-    return u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
-}
 
 } // namespace
 
@@ -120,12 +58,28 @@ LongLineEdit::LongLineEdit(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_MacShowFocusRect);
     mouse_y_threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+    window.set_font(font());
+
+    connect(&line, &LineBuffer::changed, this, &LongLineEdit::changed);
+    connect(&line, &LineBuffer::text_changed, this, &LongLineEdit::text_changed);
+    connect(&line, &LineBuffer::cursor_moved, this, &LongLineEdit::cursor_moved);
+    connect(&line, &LineBuffer::selection_changed, this, &LongLineEdit::selection_changed);
+    connect(&line, &LineBuffer::preedit_commit_requested, this,
+            [] { QGuiApplication::inputMethod()->commit(); });
+    connect(&line, &LineBuffer::preedit_reset_requested, this,
+            [] { QGuiApplication::inputMethod()->reset(); });
+    connect(&line, &LineBuffer::preedit_changed, this, [this] {
+        if (line.preedit().isEmpty())
+            window.set_preedit_formats({});
+        window.invalidate();
+        update();
+    });
 }
 
 LongLineEdit::~LongLineEdit() = default;
 
 // ---------------------------------------------------------------------------
-// Geometry and the laid-out window
+// Geometry
 
 void LongLineEdit::init_style_option(QStyleOptionFrame* option) const
 {
@@ -146,363 +100,124 @@ QRect LongLineEdit::contents_rect() const
 
 QRect LongLineEdit::line_rect() const
 {
-    // As tall as the font, or as the laid-out text where that is taller (an
-    // emoji from a fallback font).
+    // As tall as the font, or as the text where that is taller (an emoji
+    // from a fallback font).
     const QRect r = contents_rect();
-    const QFontMetrics fm = fontMetrics();
-    int height = fm.height();
-    if (window.valid)
-        height = std::max(height, fm.boundingRect(window.layout.text() + preedit).height());
+    const int height = window.text_height();
     return {r.x() + horizontal_margin, r.y() + (r.height() - height + 1) / 2,
             r.width() - 2 * horizontal_margin, height};
 }
 
 int LongLineEdit::view_width() const { return std::max(1, line_rect().width()); }
 
-QString LongLineEdit::shown_piece(int from, int to) const
+bool LongLineEdit::reads_left_to_right() const
 {
-    // As QLineEdit shows them: control characters and line or paragraph
-    // separators as spaces, so that no font draws a box for them.
-    QString piece = content.mid(from, to - from);
-    for (QChar& c : piece) {
-        if ((c.unicode() < 0x20 && c.unicode() != 0x09) || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QChar(0x20);
-    }
-    return piece;
-}
-
-void LongLineEdit::lay_out(int from, int to) const
-{
-    window.start = from;
-    window.end = to;
-    QTextLayout& layout = window.layout;
-    layout.setText(shown_piece(from, to));
-    layout.setFont(font());
-    QTextOption option;
-    const bool whole = from == 0 && to == content.size();
-    option.setTextDirection(whole ? Qt::LayoutDirectionAuto : layoutDirection());
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    if (!preedit.isEmpty() && cursor >= from && cursor <= to) {
-        layout.setPreeditArea(cursor - from, preedit);
-        QList<QTextLayout::FormatRange> formats = preedit_formats;
-        for (QTextLayout::FormatRange& range : formats)
-            range.start += cursor - from;
-        layout.setFormats(formats);
-    } else {
-        layout.setPreeditArea(-1, QString());
-        layout.clearFormats();
-    }
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    window.ascent = qRound(line.ascent());
-    window.valid = true;
-}
-
-qreal LongLineEdit::window_x(int position) const
-{
-    return window.layout.lineAt(0).cursorToX(position - window.start);
-}
-
-bool LongLineEdit::window_covers(int position, int need) const
-{
-    if (!window.valid || position < window.start || position > window.end)
-        return false;
-    const qreal x = window_x(position);
-    const qreal width = window.layout.lineAt(0).naturalTextWidth();
-    return (window.start == 0 || x >= need) && (window.end == content.size() || width - x >= need);
-}
-
-void LongLineEdit::ensure_window_around(int position, int need) const
-{
-    if (window_covers(position, need))
-        return;
-    const int size = static_cast<int>(content.size());
-    position = std::clamp(position, 0, size);
-    const int average = std::max(1, fontMetrics().averageCharWidth());
-    int reach = std::max(64, 2 * need / average);
-    for (;;) {
-        int from = std::max(0, position - reach);
-        int to = std::min(size, position + reach);
-        // A character and its combining marks, or a surrogate pair, stay whole.
-        while (from > 0 && keeps_with_previous(content.at(from)))
-            --from;
-        while (to < size && keeps_with_previous(content.at(to)))
-            ++to;
-        lay_out(from, to);
-        if ((from == 0 && to == size) || window_covers(position, need))
-            return;
-        reach *= 2;
-    }
-}
-
-void LongLineEdit::ensure_window() const
-{
-    ensure_window_around(cursor, window_views * view_width() + 32);
-}
-
-int LongLineEdit::cursor_x_in_window() const
-{
-    return qRound(window_x(cursor + (preedit.isEmpty() ? 0 : preedit_cursor)));
-}
-
-int LongLineEdit::held_scroll() const { return qRound(window_x(view_anchor)) + view_offset; }
-
-// QLineEdit's horizontal scrolling, reckoned in the window: the view keeps
-// its place while the cursor is in it, follows the cursor to the nearer edge
-// when it leaves, and shows the end of the text at the right edge rather
-// than empty room.
-int LongLineEdit::scroll_for(int cursor_x) const
-{
-    const int width = view_width();
-    int scroll = 0;
-    if (view_anchor >= window.start && view_anchor <= window.end)
-        scroll = held_scroll();
-    else // the view is far away: the cursor comes in at the nearer edge
-        scroll = view_anchor < cursor ? cursor_x - width : cursor_x + 1;
-    const bool reaches_end = window.end == content.size();
-    const int width_used = qRound(window.layout.lineAt(0).naturalTextWidth()) + 1;
-    if (window.start == 0 && reaches_end && width_used <= width)
-        return 0;
-    if (cursor_x - scroll >= width)
-        return cursor_x - width + 1;
-    if (cursor_x - scroll < 0 && (!reaches_end || scroll < width_used))
-        return cursor_x;
-    if (reaches_end && width_used - scroll < width)
-        return width_used - width + 1;
-    if (window.start == 0)
-        return std::max(0, scroll);
-    return scroll;
-}
-
-void LongLineEdit::remember_scroll(int scroll)
-{
-    const QTextLine line = window.layout.lineAt(0);
-    view_anchor = window.start + line.xToCursor(std::max(0, scroll), QTextLine::CursorOnCharacter);
-    view_offset = scroll - qRound(window_x(view_anchor));
-}
-
-int LongLineEdit::position_at(int x, QTextLine::CursorPosition mode) const
-{
-    ensure_window();
-    const int local = x - (contents_rect().x() + horizontal_margin);
-    const int size = static_cast<int>(content.size());
-    int need = window_views * view_width() + 32;
-    for (;;) {
-        ensure_window_around(view_anchor, need);
-        const int px = held_scroll() + local;
-        const qreal width = window.layout.lineAt(0).naturalTextWidth();
-        if ((px >= 0 || window.start == 0) && (px <= width || window.end == size))
-            return window.start + window.layout.lineAt(0).xToCursor(px, mode);
-        need = std::max(need * 2, std::abs(local) * 2);
-    }
+    // A line edit takes its keys' direction from its text; an empty one has
+    // none, and no key moves in it.
+    return !line.text().isEmpty() && !line.is_right_to_left();
 }
 
 int LongLineEdit::cursorPositionAt(const QPoint& pos) const
 {
-    return position_at(pos.x(), QTextLine::CursorBetweenCharacters);
+    const int local = pos.x() - (contents_rect().x() + horizontal_margin);
+    return window.position_at(local, view_width(), QTextLine::CursorBetweenCharacters);
 }
 
 QRect LongLineEdit::cursorRect() const
 {
-    ensure_window();
-    const int cursor_x = cursor_x_in_window();
-    const int scroll = scroll_for(cursor_x);
+    window.ensure(view_width());
+    const int cursor_x = window.cursor_x();
+    const int scroll = window.scroll_for(cursor_x, view_width());
     QStyleOptionFrame option;
     init_style_option(&option);
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
-    const QRect line = line_rect();
-    const int height = qRound(window.layout.lineAt(0).height()) + 1;
-    return {line.x() + cursor_x - scroll - 5, line.y(), width + 9, height};
+    const QRect r = line_rect();
+    const int height = qRound(window.layout().lineAt(0).height()) + 1;
+    return {r.x() + cursor_x - scroll - LineWindow::caret_reach, r.y(),
+            width + 2 * LineWindow::caret_reach - 1, height};
 }
 
-// Cursor boundaries (characters, words) depend only on the text near a
-// position: a stretch around it is asked, widened while the answer lies at
-// its edge.
-int LongLineEdit::next_boundary(int position, QTextLayout::CursorMode mode) const
+// ---------------------------------------------------------------------------
+// What the buffer's changes do to the widget
+
+void LongLineEdit::text_changed(bool by_user)
 {
-    const int size = static_cast<int>(content.size());
-    if (position >= size)
-        return position;
-    for (int reach = 256;; reach *= 4) {
-        int from = std::max(0, position - 32);
-        while (from > 0 && keeps_with_previous(content.at(from)))
-            --from;
-        const int to = std::min(size, position + reach);
-        QTextLayout piece(shown_piece(from, to), font());
-        const int found = from + piece.nextCursorPosition(position - from, mode);
-        if (found < to || to == size)
-            return found;
+    window.text_changed();
+    if (by_user) {
+        edited = true;
+        emit textEdited(line.text());
+    }
+    emit textChanged(line.text());
+    update();
+    updateMicroFocus();
+}
+
+void LongLineEdit::cursor_moved(int old_position, int new_position)
+{
+    update();
+    emit cursorPositionChanged(old_position, new_position);
+    updateMicroFocus();
+    if (!hasSelectedText()) { // otherwise the selection event carries the cursor
+        QAccessibleTextCursorEvent event(this, new_position);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
-int LongLineEdit::previous_boundary(int position, QTextLayout::CursorMode mode) const
+bool LongLineEdit::cursor_shows_with_selection() const
 {
-    const int size = static_cast<int>(content.size());
-    if (position <= 0)
-        return 0;
-    for (int reach = 256;; reach *= 4) {
-        const int from = std::max(0, position - reach);
-        const int to = std::min(size, position + 32);
-        QTextLayout piece(shown_piece(from, to), font());
-        const int found = from + piece.previousCursorPosition(position - from, mode);
-        if (found > from || from == 0)
-            return found;
+    QStyleOptionFrame option;
+    init_style_option(&option);
+    return style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this) != 0;
+}
+
+void LongLineEdit::selection_changed()
+{
+    if (line.preedit().isEmpty())
+        set_cursor_visible(hasSelectedText() ? cursor_shows_with_selection() : hasFocus());
+    update();
+    emit selectionChanged();
+    updateMicroFocus();
+    // Coming to a field selects all its text. A screen reader reads a new
+    // selection out whole, besides telling the field when it takes the focus
+    // ("selected" included); so a text too long to be read out is left to
+    // the field's own presentation, which tells its length and beginning.
+    if (selecting_on_focus && line.size() > spoken_length)
+        return;
+    QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
+    event.setCursorPosition(line.cursor());
+    QAccessible::updateAccessibility(&event);
+}
+
+// A screen reader learns of a change by the part that changed: one typed
+// character is one character, however long the text.
+void LongLineEdit::changed(int position, const QString& removed, const QString& inserted)
+{
+    window.note_change(removed, inserted);
+    if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
+        return;
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        event.setCursorPosition(line.cursor());
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, removed);
+        event.setCursorPosition(line.cursor());
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+        event.setCursorPosition(line.cursor());
+        QAccessible::updateAccessibility(&event);
     }
 }
 
 // ---------------------------------------------------------------------------
-// The value and its editing
-
-QString LongLineEdit::selectedText() const
-{
-    return hasSelectedText() ? content.mid(sel_start, sel_end - sel_start) : QString();
-}
-
-void LongLineEdit::setText(const QString& text)
-{
-    if (!preedit.isEmpty())
-        QGuiApplication::inputMethod()->reset();
-    internal_deselect();
-    const QString old = content;
-    content = text.isNull() ? QString(QLatin1String("")) : text;
-    history.clear();
-    undo_state = 0;
-    cursor = static_cast<int>(content.size());
-    text_dirty = old != content;
-    const bool changed = text_dirty;
-    finish_change(false);
-    if (changed && QAccessible::isActive()) {
-        const qsizetype prefix = common_prefix(old, content);
-        const qsizetype suffix =
-            common_suffix(old, content, std::min(old.size(), content.size()) - prefix);
-        text_changed_here(static_cast<int>(prefix), old.mid(prefix, old.size() - prefix - suffix),
-                          content.mid(prefix, content.size() - prefix - suffix));
-    }
-}
+// The clipboard
 
 void LongLineEdit::clear()
 {
     if (hasFocus())
         QGuiApplication::inputMethod()->reset();
-    sel_start = 0;
-    sel_end = static_cast<int>(content.size());
-    remove_selected_text();
-    separate();
-    finish_change(false);
-}
-
-void LongLineEdit::setCursorPosition(int position)
-{
-    if (position <= content.size())
-        move_cursor(std::max(0, position), false);
-}
-
-void LongLineEdit::setSelection(int start, int length)
-{
-    commit_preedit();
-    const int size = static_cast<int>(content.size());
-    if (start < 0 || start > size)
-        return;
-    if (length > 0) {
-        if (start == sel_start && start + length == sel_end && cursor == sel_end)
-            return;
-        sel_start = start;
-        sel_end = std::min(start + length, size);
-        cursor = sel_end;
-    } else if (length < 0) {
-        if (start == sel_end && start + length == sel_start && cursor == sel_start)
-            return;
-        sel_start = std::max(start + length, 0);
-        sel_end = start;
-        cursor = sel_start;
-    } else if (sel_start != sel_end) {
-        sel_start = 0;
-        sel_end = 0;
-        cursor = start;
-    } else {
-        cursor = start;
-        emit_cursor_position_changed();
-        return;
-    }
-    selection_changed_here();
-    emit_cursor_position_changed();
-}
-
-void LongLineEdit::selectAll()
-{
-    sel_start = sel_end = cursor = 0;
-    move_cursor(static_cast<int>(content.size()), true);
-}
-
-void LongLineEdit::deselect()
-{
-    internal_deselect();
-    finish_change();
-}
-
-void LongLineEdit::insert(const QString& text)
-{
-    remove_selected_text();
-    internal_insert(text);
-    finish_change();
-}
-
-void LongLineEdit::backspace()
-{
-    if (hasSelectedText()) {
-        remove_selected_text();
-    } else if (cursor > 0) {
-        --cursor;
-        if (cursor > 0 && content.at(cursor).isLowSurrogate() &&
-            content.at(cursor - 1).isHighSurrogate()) {
-            internal_delete(true);
-            --cursor;
-        }
-        internal_delete(true);
-    }
-    finish_change();
-}
-
-void LongLineEdit::del()
-{
-    if (hasSelectedText()) {
-        remove_selected_text();
-    } else {
-        int n = next_boundary(cursor, QTextLayout::SkipCharacters) - cursor;
-        while (n-- > 0)
-            internal_delete(false);
-    }
-    finish_change();
-}
-
-void LongLineEdit::home(bool mark) { move_cursor(0, mark); }
-
-void LongLineEdit::end(bool mark) { move_cursor(static_cast<int>(content.size()), mark); }
-
-void LongLineEdit::cursorForward(bool mark, int steps)
-{
-    int c = cursor;
-    for (; steps > 0; --steps)
-        c = next_boundary(c, QTextLayout::SkipCharacters);
-    for (; steps < 0; ++steps)
-        c = previous_boundary(c, QTextLayout::SkipCharacters);
-    move_cursor(c, mark);
-}
-
-void LongLineEdit::cursorBackward(bool mark, int steps) { cursorForward(mark, -steps); }
-
-void LongLineEdit::cursorWordForward(bool mark)
-{
-    move_cursor(next_boundary(cursor, QTextLayout::SkipWords), mark);
-}
-
-void LongLineEdit::cursorWordBackward(bool mark)
-{
-    move_cursor(previous_boundary(cursor, QTextLayout::SkipWords), mark);
+    line.clear();
 }
 
 void LongLineEdit::cut()
@@ -522,12 +237,7 @@ void LongLineEdit::copy_to(QClipboard::Mode mode) const
 
 void LongLineEdit::paste_from(QClipboard::Mode mode)
 {
-    const QString clip = QGuiApplication::clipboard()->text(mode);
-    if (!clip.isEmpty() || hasSelectedText()) {
-        separate(); // a paste is an undo step of its own
-        insert(clip);
-        separate();
-    }
+    line.paste(QGuiApplication::clipboard()->text(mode));
 }
 
 void LongLineEdit::delete_selected()
@@ -535,348 +245,7 @@ void LongLineEdit::delete_selected()
     if (!hasSelectedText())
         return;
     QGuiApplication::inputMethod()->reset();
-    remove_selected_text();
-    separate();
-    finish_change();
-}
-
-void LongLineEdit::undo()
-{
-    internal_undo();
-    finish_change();
-}
-
-void LongLineEdit::redo()
-{
-    internal_redo();
-    finish_change();
-}
-
-void LongLineEdit::move_cursor(int position, bool mark)
-{
-    commit_preedit();
-    if (position != cursor)
-        separate();
-    if (mark) {
-        int fixed = cursor;
-        if (sel_end > sel_start && cursor == sel_start)
-            fixed = sel_end;
-        else if (sel_end > sel_start && cursor == sel_end)
-            fixed = sel_start;
-        sel_start = std::min(fixed, position);
-        sel_end = std::max(fixed, position);
-    } else {
-        internal_deselect();
-    }
-    cursor = position;
-    if (mark || sel_dirty) {
-        sel_dirty = false;
-        selection_changed_here();
-    }
-    emit_cursor_position_changed();
-}
-
-void LongLineEdit::internal_deselect()
-{
-    sel_dirty = sel_dirty || sel_end > sel_start;
-    sel_start = sel_end = 0;
-}
-
-void LongLineEdit::add_command(Command command, int separator_position)
-{
-    history.erase(history.begin() + undo_state, history.end());
-    if (separator_pending && undo_state > 0 && history.back().type != Command_type::separator)
-        history.push_back({Command_type::separator,
-                           separator_position < 0 ? cursor : separator_position,
-                           {},
-                           sel_start,
-                           sel_end});
-    separator_pending = false;
-    // A run of characters typed, backspaced or deleted one after another is
-    // one command: undo never stops inside such a run.
-    if (!history.empty()) {
-        Command& last = history.back();
-        const auto length = static_cast<int>(last.text.size());
-        if (command.type == last.type && command.type == Command_type::insert &&
-            last.position + length == command.position) {
-            last.text += command.text;
-            undo_state = static_cast<int>(history.size());
-            return;
-        }
-        if (command.type == last.type && command.type == Command_type::remove &&
-            command.position + command.text.size() == last.position) {
-            last.text.prepend(command.text);
-            last.position = command.position;
-            undo_state = static_cast<int>(history.size());
-            return;
-        }
-        if (command.type == last.type && command.type == Command_type::remove_forward &&
-            command.position == last.position) {
-            last.text += command.text;
-            undo_state = static_cast<int>(history.size());
-            return;
-        }
-    }
-    history.push_back(std::move(command));
-    undo_state = static_cast<int>(history.size());
-}
-
-void LongLineEdit::internal_insert(const QString& text)
-{
-    if (hasSelectedText())
-        add_command({Command_type::set_selection, cursor, {}, sel_start, sel_end});
-    if (text.isEmpty())
-        return;
-    const int at = cursor;
-    // QLineEdit notes the cursor after the first character where an insert
-    // begins a new undo step; redo puts it back there.
-    add_command({Command_type::insert, at, text, -1, -1}, at + 1);
-    content.insert(at, text);
-    cursor = at + static_cast<int>(text.size());
-    text_dirty = true;
-    text_changed_here(at, {}, text);
-}
-
-void LongLineEdit::internal_delete(bool was_backspace)
-{
-    if (cursor >= content.size())
-        return;
-    if (hasSelectedText())
-        add_command({Command_type::set_selection, cursor, {}, sel_start, sel_end});
-    const QString removed(content.at(cursor));
-    add_command({was_backspace ? Command_type::remove : Command_type::remove_forward, cursor,
-                 removed, -1, -1});
-    content.remove(cursor, 1);
-    text_dirty = true;
-    text_changed_here(cursor, removed, {});
-}
-
-void LongLineEdit::remove_selected_text()
-{
-    if (sel_start >= sel_end || sel_end > content.size())
-        return;
-    separate();
-    add_command({Command_type::set_selection, cursor, {}, sel_start, sel_end});
-    const QString removed = content.mid(sel_start, sel_end - sel_start);
-    const bool cursor_at_start = sel_start <= cursor && cursor < sel_end;
-    add_command({cursor_at_start ? Command_type::delete_selection : Command_type::remove_selection,
-                 sel_start, removed, -1, -1});
-    content.remove(sel_start, sel_end - sel_start);
-    if (cursor > sel_start)
-        cursor -= std::min(cursor, sel_end) - sel_start;
-    const int at = sel_start;
-    internal_deselect();
-    text_dirty = true;
-    text_changed_here(at, removed, {});
-}
-
-namespace {
-
-// Where one undo or redo step ends, by the kinds of two neighbouring
-// commands: a step is a run of one kind of edit together with the selection
-// it replaced, as QLineEdit takes it.
-bool is_plain_edit(int type) { return type < 4; } // separator, insert, remove, delete
-
-} // namespace
-
-void LongLineEdit::internal_undo()
-{
-    if (!isUndoAvailable())
-        return;
-    internal_deselect();
-    while (undo_state > 0) {
-        const Command& command = history[--undo_state];
-        const auto length = static_cast<int>(command.text.size());
-        switch (command.type) {
-        case Command_type::insert:
-            content.remove(command.position, length);
-            cursor = command.position;
-            text_changed_here(command.position, command.text, {});
-            break;
-        case Command_type::set_selection:
-            sel_start = command.sel_start;
-            sel_end = command.sel_end;
-            cursor = command.position;
-            break;
-        case Command_type::remove:
-        case Command_type::remove_selection:
-            content.insert(command.position, command.text);
-            cursor = command.position + length;
-            text_changed_here(command.position, {}, command.text);
-            break;
-        case Command_type::remove_forward:
-        case Command_type::delete_selection:
-            content.insert(command.position, command.text);
-            cursor = command.position;
-            text_changed_here(command.position, {}, command.text);
-            break;
-        case Command_type::separator:
-            continue;
-        }
-        if (undo_state > 0) {
-            const int type = static_cast<int>(command.type);
-            const int next = static_cast<int>(history[undo_state - 1].type);
-            if (next != type && is_plain_edit(next) &&
-                (is_plain_edit(type) || next == static_cast<int>(Command_type::separator)))
-                break;
-        }
-    }
-    text_dirty = true;
-    emit_cursor_position_changed();
-}
-
-void LongLineEdit::internal_redo()
-{
-    if (!isRedoAvailable())
-        return;
-    internal_deselect();
-    while (undo_state < static_cast<int>(history.size())) {
-        const Command& command = history[undo_state++];
-        const auto length = static_cast<int>(command.text.size());
-        switch (command.type) {
-        case Command_type::insert:
-            content.insert(command.position, command.text);
-            cursor = command.position + length;
-            text_changed_here(command.position, {}, command.text);
-            break;
-        case Command_type::set_selection:
-        case Command_type::separator:
-            sel_start = command.sel_start;
-            sel_end = command.sel_end;
-            cursor = command.position;
-            break;
-        case Command_type::remove:
-        case Command_type::remove_forward:
-        case Command_type::remove_selection:
-        case Command_type::delete_selection:
-            content.remove(command.position, length);
-            sel_start = sel_end = 0;
-            cursor = command.position;
-            text_changed_here(command.position, command.text, {});
-            break;
-        }
-        if (undo_state < static_cast<int>(history.size())) {
-            const int type = static_cast<int>(command.type);
-            const int next = static_cast<int>(history[undo_state].type);
-            const int separator = static_cast<int>(Command_type::separator);
-            if (next != type && is_plain_edit(type) && next != separator &&
-                (is_plain_edit(next) || type == separator))
-                break;
-        }
-    }
-    sel_dirty = true;
-    text_dirty = true;
-    emit_cursor_position_changed();
-}
-
-bool LongLineEdit::finish_change(bool edited_by_user)
-{
-    if (text_dirty) {
-        text_dirty = false;
-        window.valid = false;
-        view_anchor = std::min(view_anchor, static_cast<int>(content.size()));
-        if (edited_by_user) {
-            edited = true;
-            emit textEdited(content);
-        }
-        emit textChanged(content);
-        update();
-    }
-    if (sel_dirty) {
-        sel_dirty = false;
-        selection_changed_here();
-    }
-    if (cursor == last_cursor)
-        updateMicroFocus();
-    emit_cursor_position_changed();
-    return true;
-}
-
-void LongLineEdit::emit_cursor_position_changed()
-{
-    if (cursor == last_cursor)
-        return;
-    const int old = last_cursor;
-    last_cursor = cursor;
-    update();
-    emit cursorPositionChanged(old, cursor);
-    updateMicroFocus();
-    if (!hasSelectedText()) { // otherwise the selection event carries the cursor
-        QAccessibleTextCursorEvent event(this, cursor);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void LongLineEdit::selection_changed_here()
-{
-    if (preedit.isEmpty()) {
-        QStyleOptionFrame option;
-        init_style_option(&option);
-        set_cursor_visible(
-            hasSelectedText()
-                ? style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this) != 0
-                : hasFocus());
-    }
-    update();
-    emit selectionChanged();
-    updateMicroFocus();
-    // Coming to a field selects all its text. A screen reader reads a new
-    // selection out whole, besides telling the field when it takes the focus
-    // ("selected" included); so a text too long to be read out is left to
-    // the field's own presentation, which tells its length and beginning.
-    if (selecting_on_focus && content.size() > spoken_length)
-        return;
-    QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
-    event.setCursorPosition(cursor);
-    QAccessible::updateAccessibility(&event);
-}
-
-// A screen reader learns of a change by the part that changed: one typed
-// character is one character, however long the text.
-void LongLineEdit::text_changed_here(int position, const QString& removed, const QString& inserted)
-{
-    if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
-        return;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, position, inserted);
-        event.setCursorPosition(cursor);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, position, removed);
-        event.setCursorPosition(cursor);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
-        event.setCursorPosition(cursor);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void LongLineEdit::select_word_at(int position)
-{
-    int next = position + 1;
-    if (next > content.size())
-        --next;
-    const int start = previous_boundary(next, QTextLayout::SkipWords);
-    move_cursor(start, false);
-    int stop = next_boundary(start, QTextLayout::SkipWords);
-    while (stop > position && content.at(stop - 1).isSpace())
-        --stop;
-    move_cursor(stop, true);
-}
-
-void LongLineEdit::commit_preedit()
-{
-    if (preedit.isEmpty())
-        return;
-    QGuiApplication::inputMethod()->commit();
-    if (preedit.isEmpty())
-        return;
-    preedit_cursor = 0;
-    preedit.clear();
-    preedit_formats.clear();
-    window.valid = false;
-    update();
+    line.remove_selection();
 }
 
 // ---------------------------------------------------------------------------
@@ -961,37 +330,37 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     painter.setClipRect(contents);
 
-    ensure_window();
-    const int cursor_x = cursor_x_in_window();
-    const int scroll = scroll_for(cursor_x);
-    remember_scroll(scroll);
+    window.ensure(view_width());
+    const int cursor_x = window.cursor_x();
+    const int scroll = window.scroll_for(cursor_x, view_width());
+    window.remember_scroll(scroll);
 
     const QFontMetrics fm = fontMetrics();
-    const QRect line = line_rect();
+    const QRect r = line_rect();
     // The baseline stays where QLineEdit keeps it.
-    const QPoint top_left = line.topLeft() - QPoint(scroll, window.ascent - fm.ascent());
+    const QPoint top_left = r.topLeft() - QPoint(scroll, window.ascent() - fm.ascent());
     const QPalette& colours = palette();
     painter.setPen(colours.text().color());
 
     QList<QTextLayout::FormatRange> selections;
     if (hasSelectedText()) {
-        const int from = std::max(sel_start, window.start);
-        const int to = std::min(sel_end, window.end);
+        const int from = std::max(line.selection_start(), window.start());
+        const int to = std::min(line.selection_end(), window.end());
         if (from < to) {
             QTextLayout::FormatRange range;
-            range.start = from - window.start;
+            range.start = from - window.start();
             range.length = to - from;
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
         }
     }
-    window.layout.draw(&painter, top_left, selections, contents);
+    window.layout().draw(&painter, top_left, selections, contents);
     if (cursor_visible && blink_on && !hide_cursor) {
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
-        window.layout.drawCursor(&painter, top_left,
-                                 cursor - window.start + (preedit.isEmpty() ? 0 : preedit_cursor),
-                                 width);
+        const int preedit_shift = line.preedit().isEmpty() ? 0 : line.preedit_cursor();
+        window.layout().drawCursor(&painter, top_left,
+                                   line.cursor() - window.start() + preedit_shift, width);
     }
 }
 
@@ -1005,7 +374,7 @@ bool LongLineEdit::event(QEvent* event)
         update_cursor_blinking();
         break;
     case QEvent::ContextMenu:
-        if (!preedit.isEmpty())
+        if (!line.preedit().isEmpty())
             return true;
         break;
     case QEvent::WindowActivate:
@@ -1017,16 +386,13 @@ bool LongLineEdit::event(QEvent* event)
     case QEvent::Show:
         if (hasFocus()) {
             set_blinking(true);
-            QStyleOptionFrame option;
-            init_style_option(&option);
-            if ((!hasSelectedText() && preedit.isEmpty()) ||
-                style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
+            if ((!hasSelectedText() && line.preedit().isEmpty()) || cursor_shows_with_selection())
                 set_cursor_visible(true);
         }
         break;
     case QEvent::StyleChange:
         mouse_y_threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
-        window.valid = false;
+        window.invalidate();
         break;
     default:
         break;
@@ -1036,56 +402,8 @@ bool LongLineEdit::event(QEvent* event)
 
 void LongLineEdit::handle_shortcut_override(QKeyEvent* event)
 {
-    // The keys the field takes itself before any shortcut may, as QLineEdit.
-    static const QKeySequence::StandardKey taken[] = {
-        QKeySequence::Copy,
-        QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectStartOfLine,
-        QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfBlock,
-        QKeySequence::SelectEndOfBlock,
-        QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectAll,
-        QKeySequence::SelectEndOfDocument,
-        QKeySequence::Paste,
-        QKeySequence::Cut,
-        QKeySequence::Redo,
-        QKeySequence::Undo,
-        QKeySequence::DeleteCompleteLine,
-    };
-    for (QKeySequence::StandardKey key : taken) {
-        if (event->matches(key)) {
-            event->accept();
-            return;
-        }
-    }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
-        modifiers == Qt::KeypadModifier) {
-        if (event->key() < Qt::Key_Escape) {
-            event->accept();
-            return;
-        }
-        switch (event->key()) {
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            event->accept();
-            break;
-        default:
-            break;
-        }
-    }
+    if (taken_before_shortcuts(event))
+        event->accept();
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event)
@@ -1104,21 +422,18 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
         Action action;
     };
     static constexpr auto forward = [](LongLineEdit* e) {
-        return e->layoutDirection() == Qt::LeftToRight ? 1 : -1;
+        return e->reads_left_to_right() ? 1 : -1;
     };
     static constexpr auto word = [](LongLineEdit* e, bool ahead, bool mark) {
-        if (ahead == (e->layoutDirection() == Qt::LeftToRight))
+        if (ahead == e->reads_left_to_right())
             e->cursorWordForward(mark);
         else
             e->cursorWordBackward(mark);
     };
-    static constexpr auto remove_marked = [](LongLineEdit* e, bool ahead) {
-        if (!e->hasSelectedText() && ahead)
-            e->cursorWordForward(true);
-        else if (!e->hasSelectedText())
-            e->cursorWordBackward(true);
-        if (e->hasSelectedText())
-            e->del();
+    static constexpr auto delete_line = [](LongLineEdit* e, int from) {
+        e->setSelection(from, e->line.size());
+        e->copy();
+        e->del();
     };
     static const Binding bindings[] = {
         {QKeySequence::Undo, [](LongLineEdit* e, QKeyEvent*) { e->undo(); }},
@@ -1135,11 +450,7 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
          }},
         {QKeySequence::Cut, [](LongLineEdit* e, QKeyEvent*) { e->cut(); }},
         {QKeySequence::DeleteEndOfLine,
-         [](LongLineEdit* e, QKeyEvent*) {
-             e->setSelection(e->cursor, static_cast<int>(e->content.size()));
-             e->copy();
-             e->del();
-         }},
+         [](LongLineEdit* e, QKeyEvent*) { delete_line(e, e->line.cursor()); }},
         {QKeySequence::MoveToStartOfLine, [](LongLineEdit* e, QKeyEvent*) { e->home(false); }},
         {QKeySequence::MoveToStartOfBlock, [](LongLineEdit* e, QKeyEvent*) { e->home(false); }},
         {QKeySequence::MoveToEndOfLine, [](LongLineEdit* e, QKeyEvent*) { e->end(false); }},
@@ -1152,7 +463,7 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
          [](LongLineEdit* e, QKeyEvent*) {
              // With a selection, the arrow goes to its end.
              if (e->hasSelectedText())
-                 e->move_cursor(e->sel_end, false);
+                 e->line.move_cursor(e->line.selection_end(), false);
              else
                  e->cursorForward(false, forward(e));
          }},
@@ -1161,7 +472,7 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
         {QKeySequence::MoveToPreviousChar,
          [](LongLineEdit* e, QKeyEvent*) {
              if (e->hasSelectedText())
-                 e->move_cursor(e->sel_start, false);
+                 e->line.move_cursor(e->line.selection_start(), false);
              else
                  e->cursorForward(false, -forward(e));
          }},
@@ -1175,15 +486,10 @@ bool LongLineEdit::take_standard_key(QKeyEvent* event)
          [](LongLineEdit* e, QKeyEvent*) { word(e, false, true); }},
         {QKeySequence::Delete, [](LongLineEdit* e, QKeyEvent*) { e->del(); }},
         {QKeySequence::DeleteEndOfWord,
-         [](LongLineEdit* e, QKeyEvent*) { remove_marked(e, true); }},
+         [](LongLineEdit* e, QKeyEvent*) { e->line.delete_word(true); }},
         {QKeySequence::DeleteStartOfWord,
-         [](LongLineEdit* e, QKeyEvent*) { remove_marked(e, false); }},
-        {QKeySequence::DeleteCompleteLine,
-         [](LongLineEdit* e, QKeyEvent*) {
-             e->setSelection(0, static_cast<int>(e->content.size()));
-             e->copy();
-             e->del();
-         }},
+         [](LongLineEdit* e, QKeyEvent*) { e->line.delete_word(false); }},
+        {QKeySequence::DeleteCompleteLine, [](LongLineEdit* e, QKeyEvent*) { delete_line(e, 0); }},
     };
     for (const Binding& binding : bindings) {
         if (event->matches(binding.key)) {
@@ -1207,15 +513,19 @@ void LongLineEdit::process_key(QKeyEvent* event)
     }
 
     bool known = take_standard_key(event);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!known && event->key() == Qt::Key_Backspace) {
         known = true;
-        if (event->modifiers() & Qt::ControlModifier) {
-            cursorWordBackward(true);
-            del();
-        } else {
+        if (modifiers & Qt::ControlModifier)
+            line.delete_word(false);
+        else
             backspace();
-        }
     }
+    // Ctrl with Up or Down (Shift too) moves nothing in one line, but is a
+    // line edit's key all the same: the selection goes to the primary one.
+    if (!known && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+        (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier)
+        known = true;
     if (!known) {
         if (types_text(event)) {
             insert(event->text());
@@ -1230,15 +540,19 @@ void LongLineEdit::process_key(QKeyEvent* event)
     event->accept();
 }
 
-void LongLineEdit::take_preedit(const QInputMethodEvent* event)
+void LongLineEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    preedit = event->preeditString();
-    preedit_cursor = static_cast<int>(preedit.size());
+    LineBuffer::InputMethodEdit edit;
+    edit.commit = event->commitString();
+    edit.replacement_start = event->replacementStart();
+    edit.replacement_length = event->replacementLength();
+    edit.preedit = event->preeditString();
+    edit.preedit_cursor = static_cast<int>(edit.preedit.size());
     hide_cursor = false;
-    preedit_formats.clear();
+    QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute& a : event->attributes()) {
         if (a.type == QInputMethodEvent::Cursor) {
-            preedit_cursor = a.start;
+            edit.preedit_cursor = a.start;
             hide_cursor = a.length == 0;
         } else if (a.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
@@ -1247,77 +561,26 @@ void LongLineEdit::take_preedit(const QInputMethodEvent* event)
                 range.start = a.start;
                 range.length = a.length;
                 range.format = format;
-                preedit_formats.append(range);
+                formats.append(range);
             }
+        } else if (a.type == QInputMethodEvent::Selection) {
+            edit.sets_selection = true;
+            edit.selection_start = a.start;
+            edit.selection_length = a.length;
         }
     }
-}
-
-void LongLineEdit::inputMethodEvent(QInputMethodEvent* event)
-{
-    const bool getting_input = !event->commitString().isEmpty() ||
-                               event->preeditString() != preedit || event->replacementLength() > 0;
-    bool cursor_moved = false;
-    bool selection_moved = false;
-    if (getting_input)
-        remove_selected_text();
-
-    const int size_before = static_cast<int>(content.size());
-    int after = cursor; // where the cursor stands after the commit string
-    if (event->replacementStart() <= 0)
-        after += static_cast<int>(event->commitString().size()) -
-                 std::min(-event->replacementStart(), event->replacementLength());
-    cursor = std::clamp(cursor + event->replacementStart(), 0, size_before);
-    if (event->replacementLength() > 0) {
-        sel_start = cursor;
-        sel_end = std::min(size_before, sel_start + event->replacementLength());
-        remove_selected_text();
-    }
-    if (!event->commitString().isEmpty()) {
-        internal_insert(event->commitString());
-        cursor_moved = true;
-    } else {
-        cursor = std::clamp(after, 0, static_cast<int>(content.size()));
-    }
-    const int size = static_cast<int>(content.size());
-    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
-        if (a.type != QInputMethodEvent::Selection)
-            continue;
-        cursor = std::clamp(a.start + a.length, 0, size);
-        if (a.length != 0) {
-            sel_start = std::clamp(a.start, 0, size);
-            sel_end = cursor;
-            if (sel_end < sel_start)
-                std::swap(sel_start, sel_end);
-            selection_moved = true;
-        } else {
-            selection_moved = selection_moved || sel_start != sel_end;
-            sel_start = sel_end = 0;
-        }
-        cursor_moved = true;
-    }
-
-    const int old_preedit_cursor = preedit_cursor;
-    take_preedit(event);
-    window.valid = false;
-    update();
-    if (cursor_moved)
-        emit_cursor_position_changed();
-    else if (preedit_cursor != old_preedit_cursor)
-        updateMicroFocus();
-    if (getting_input)
-        finish_change();
-    if (selection_moved)
-        selection_changed_here();
+    window.set_preedit_formats(formats);
+    line.input_method_edit(edit);
+    updateMicroFocus();
 }
 
 QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // The text around the cursor, not all of it: an input method asks on
     // every move of the cursor.
-    const int size = static_cast<int>(content.size());
+    const int cursor = line.cursor();
     const int from = std::max(0, cursor - surrounding_reach);
-    const int to = std::min(size, cursor + surrounding_reach);
+    const int to = std::min(line.size(), cursor + surrounding_reach);
     switch (query) {
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
@@ -1327,17 +590,13 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
         return cursor - from;
     case Qt::ImSurroundingText:
-        return content.mid(from, to - from);
+        return line.text().mid(from, to - from);
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImMaximumTextLength:
         return INT_MAX;
-    case Qt::ImAnchorPosition: {
-        int fixed = cursor;
-        if (hasSelectedText())
-            fixed = cursor == sel_start ? sel_end : sel_start;
-        return std::clamp(fixed, from, to) - from;
-    }
+    case Qt::ImAnchorPosition:
+        return std::clamp(line.anchor(), from, to) - from;
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -1346,9 +605,9 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 void LongLineEdit::mousePressEvent(QMouseEvent* event)
 {
     mouse_press_pos = event->position().toPoint();
-    if (!preedit.isEmpty()) {
-        const int offset = cursorPositionAt(mouse_press_pos) - cursor;
-        if (offset >= 0 && offset <= preedit.size())
+    if (!line.preedit().isEmpty()) {
+        const int offset = cursorPositionAt(mouse_press_pos) - line.cursor();
+        if (offset >= 0 && offset <= line.preedit().size())
             return;
     }
     if (event->button() == Qt::RightButton)
@@ -1359,7 +618,7 @@ void LongLineEdit::mousePressEvent(QMouseEvent* event)
         return;
     }
     const bool mark = event->modifiers().testFlag(Qt::ShiftModifier);
-    move_cursor(cursorPositionAt(mouse_press_pos), mark);
+    line.move_cursor(cursorPositionAt(mouse_press_pos), mark);
 }
 
 void LongLineEdit::mouseMoveEvent(QMouseEvent* event)
@@ -1371,7 +630,7 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event)
         end(true);
     } else if (mouse_y_threshold > 0 && pos.y() + mouse_y_threshold < mouse_press_pos.y()) {
         home(true);
-    } else if (!preedit.isEmpty()) {
+    } else if (!line.preedit().isEmpty()) {
         const int start = cursorPositionAt(mouse_press_pos);
         const int current = cursorPositionAt(pos);
         if (start != current)
@@ -1379,15 +638,15 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event)
     } else {
         // Beyond either edge the cursor goes past the view, which then
         // scrolls to it: dragging scrolls.
-        move_cursor(cursorPositionAt(pos), true);
+        line.move_cursor(cursorPositionAt(pos), true);
     }
 }
 
 void LongLineEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!preedit.isEmpty()) {
-        const int offset = cursorPositionAt(event->position().toPoint()) - cursor;
-        if (offset >= 0 && offset <= preedit.size()) {
+    if (!line.preedit().isEmpty()) {
+        const int offset = cursorPositionAt(event->position().toPoint()) - line.cursor();
+        if (offset >= 0 && offset <= line.preedit().size()) {
             QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, offset);
             return;
         }
@@ -1407,20 +666,20 @@ void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     int position = cursorPositionAt(event->position().toPoint());
-    if (!preedit.isEmpty()) {
-        const int preedit_at = cursor;
-        const int in_preedit = position - cursor;
-        const int preedit_length = static_cast<int>(preedit.size());
-        const int length_before = static_cast<int>(content.size());
-        commit_preedit();
-        const int grown = static_cast<int>(content.size()) - length_before;
+    if (!line.preedit().isEmpty()) {
+        const int preedit_at = line.cursor();
+        const int in_preedit = position - preedit_at;
+        const int preedit_length = static_cast<int>(line.preedit().size());
+        const int length_before = line.size();
+        line.commit_preedit();
+        const int grown = line.size() - length_before;
         if (in_preedit >= 0 && in_preedit <= preedit_length)
             position = grown == 0 ? -1 : std::clamp(position, preedit_at, preedit_at + grown);
         else if (position > preedit_at)
             position += grown - preedit_length;
     }
     if (position >= 0)
-        select_word_at(position);
+        line.select_word_at(position);
     triple_click_timer.start(QApplication::doubleClickInterval(), this);
     triple_click = event->position().toPoint();
 }
@@ -1436,10 +695,7 @@ void LongLineEdit::focusInEvent(QFocusEvent* event)
         selecting_on_focus = false;
     }
     set_blinking(true);
-    QStyleOptionFrame option;
-    init_style_option(&option);
-    if ((!hasSelectedText() && preedit.isEmpty()) ||
-        style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
+    if ((!hasSelectedText() && line.preedit().isEmpty()) || cursor_shows_with_selection())
         set_cursor_visible(true);
     update();
 }
@@ -1487,12 +743,12 @@ QMenu* LongLineEdit::createStandardContextMenu()
         [this] { copy(); });
     add("&Paste", shortcut_text(QKeySequence::Paste),
         !QGuiApplication::clipboard()->text().isEmpty(), "edit-paste", [this] { paste(); });
-    add("Delete", QString(), !content.isEmpty() && hasSelectedText(), "edit-delete",
-        [this] { delete_selected(); });
+    add("Delete", QString(), hasSelectedText(), "edit-delete", [this] { delete_selected(); });
     menu->addSeparator();
-    const bool all_selected = !content.isEmpty() && sel_start == 0 && sel_end == content.size();
-    add("Select All", shortcut_text(QKeySequence::SelectAll), !content.isEmpty() && !all_selected,
-        "edit-select-all", [this] { selectAll(); });
+    const bool all_selected =
+        hasSelectedText() && line.selection_start() == 0 && line.selection_end() == line.size();
+    add("Select All", shortcut_text(QKeySequence::SelectAll),
+        !line.text().isEmpty() && !all_selected, "edit-select-all", [this] { selectAll(); });
     return menu;
 }
 
@@ -1507,7 +763,7 @@ void LongLineEdit::changeEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FontChange:
-        window.valid = false;
+        window.set_font(font());
         update();
         break;
     case QEvent::ActivationChange:
@@ -1516,205 +772,11 @@ void LongLineEdit::changeEvent(QEvent* event)
         break;
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
-        window.valid = false;
+        window.invalidate();
         update();
         break;
     default:
         break;
     }
     QWidget::changeEvent(event);
-}
-
-// ---------------------------------------------------------------------------
-// The accessible interface
-
-LongLineEditAccessible::LongLineEditAccessible(QWidget* widget)
-    : QAccessibleWidget(widget, QAccessible::EditableText)
-{
-    addControllingSignal(QStringLiteral("returnPressed()"));
-}
-
-QAccessibleInterface* LongLineEditAccessible::factory(const QString& class_name, QObject* object)
-{
-    if (class_name == QLatin1String("LongLineEdit") && object && object->isWidgetType())
-        return new LongLineEditAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-LongLineEdit* LongLineEditAccessible::field() const { return static_cast<LongLineEdit*>(widget()); }
-
-QString LongLineEditAccessible::text(QAccessible::Text t) const
-{
-    QString result;
-    if (t == QAccessible::Value)
-        result = field()->text();
-    if (result.isEmpty())
-        result = QAccessibleWidget::text(t);
-    // A text too long to be read out is told by its length and beginning
-    // first, where a screen reader looks when the user comes to the field.
-    if (t == QAccessible::Description && field()->text().size() > spoken_length)
-        result = spoken_text(field()->text()) + (result.isEmpty() ? "" : "; " + result);
-    return result;
-}
-
-void LongLineEditAccessible::setText(QAccessible::Text t, const QString& text)
-{
-    if (t != QAccessible::Value) {
-        QAccessibleWidget::setText(t, text);
-        return;
-    }
-    field()->setText(text);
-}
-
-QAccessible::State LongLineEditAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    state.editable = true;
-    state.selectableText = true;
-    return state;
-}
-
-void* LongLineEditAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface*>(this);
-    if (type == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
-void LongLineEditAccessible::addSelection(int start_offset, int end_offset)
-{
-    setSelection(0, start_offset, end_offset);
-}
-
-QString LongLineEditAccessible::attributes(int /*offset*/, int* start_offset, int* end_offset) const
-{
-    // One run of the field's own font over the whole text.
-    *start_offset = 0;
-    *end_offset = characterCount();
-    return {};
-}
-
-int LongLineEditAccessible::cursorPosition() const { return field()->cursorPosition(); }
-
-QRect LongLineEditAccessible::characterRect(int offset) const
-{
-    // Only a character near the view has a place on the screen; one far
-    // outside it is not laid out and has none.
-    LongLineEdit* edit = field();
-    if (offset < 0 || offset >= edit->text().size())
-        return {};
-    const QRect caret = edit->cursorRect();
-    const int here = edit->cursorPosition();
-    const QFontMetrics fm(edit->font());
-    const int from = std::min(offset, here);
-    const int to = std::max(offset, here);
-    if (to - from > 4096)
-        return {};
-    const int span = fm.horizontalAdvance(edit->text().mid(from, to - from));
-    const int x = caret.x() + 5 + (offset < here ? -span : span);
-    QRect r(x, caret.y(), fm.horizontalAdvance(edit->text().at(offset)), fm.height());
-    r.moveTo(edit->mapToGlobal(r.topLeft()));
-    return r;
-}
-
-int LongLineEditAccessible::selectionCount() const { return field()->hasSelectedText() ? 1 : 0; }
-
-int LongLineEditAccessible::offsetAtPoint(const QPoint& point) const
-{
-    return field()->cursorPositionAt(field()->mapFromGlobal(point));
-}
-
-void LongLineEditAccessible::selection(int selection_index, int* start_offset,
-                                       int* end_offset) const
-{
-    *start_offset = *end_offset = 0;
-    if (selection_index != 0 || !field()->hasSelectedText())
-        return;
-    *start_offset = field()->selectionStart();
-    *end_offset = field()->selectionEnd();
-}
-
-QString LongLineEditAccessible::text(int start_offset, int end_offset) const
-{
-    if (start_offset > end_offset)
-        return {};
-    return field()->text().mid(start_offset, end_offset - start_offset);
-}
-
-QString LongLineEditAccessible::textBeforeOffset(int offset,
-                                                 QAccessible::TextBoundaryType boundary_type,
-                                                 int* start_offset, int* end_offset) const
-{
-    return text_piece(field()->text(), offset, boundary_type, Piece::before, start_offset,
-                      end_offset);
-}
-
-QString LongLineEditAccessible::textAfterOffset(int offset,
-                                                QAccessible::TextBoundaryType boundary_type,
-                                                int* start_offset, int* end_offset) const
-{
-    return text_piece(field()->text(), offset, boundary_type, Piece::after, start_offset,
-                      end_offset);
-}
-
-QString LongLineEditAccessible::textAtOffset(int offset,
-                                             QAccessible::TextBoundaryType boundary_type,
-                                             int* start_offset, int* end_offset) const
-{
-    return text_piece(field()->text(), offset, boundary_type, Piece::at, start_offset, end_offset);
-}
-
-void LongLineEditAccessible::removeSelection(int selection_index)
-{
-    if (selection_index == 0)
-        field()->deselect();
-}
-
-void LongLineEditAccessible::setCursorPosition(int position)
-{
-    field()->setCursorPosition(position);
-}
-
-void LongLineEditAccessible::setSelection(int selection_index, int start_offset, int end_offset)
-{
-    if (selection_index == 0)
-        field()->setSelection(start_offset, end_offset - start_offset);
-}
-
-int LongLineEditAccessible::characterCount() const
-{
-    return static_cast<int>(field()->text().size());
-}
-
-void LongLineEditAccessible::scrollToSubstring(int start_index, int end_index)
-{
-    field()->setCursorPosition(end_index);
-    field()->setCursorPosition(start_index);
-}
-
-void LongLineEditAccessible::deleteText(int start_offset, int end_offset)
-{
-    replaceText(start_offset, end_offset, QString());
-}
-
-void LongLineEditAccessible::insertText(int offset, const QString& text)
-{
-    replaceText(offset, offset, text);
-}
-
-void LongLineEditAccessible::replaceText(int start_offset, int end_offset, const QString& text)
-{
-    // An edit in place: the rest of the text is not copied, and the change
-    // is reported as what it is.
-    LongLineEdit* edit = field();
-    const int size = static_cast<int>(edit->text().size());
-    start_offset = std::clamp(start_offset, 0, size);
-    end_offset = std::clamp(end_offset, start_offset, size);
-    if (end_offset > start_offset)
-        edit->setSelection(start_offset, end_offset - start_offset);
-    else
-        edit->setCursorPosition(start_offset);
-    edit->insert(text);
 }

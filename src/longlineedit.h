@@ -19,10 +19,9 @@
 // scrolling, keys, mouse selection, double and triple clicks, clipboard and
 // X11 primary selection, undo and redo in the same steps, context menu and
 // input methods; its public functions and signals carry QLineEdit's names.
-// Its accessible interface (below) reads the text in pieces and reports each
+// Its accessible interface (longlineeditaccessible.h) reads the text in pieces and reports each
 // change by the part that changed, not by the old and the new whole text.
 
-#include <QAccessibleWidget>
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QPoint>
@@ -30,52 +29,62 @@
 #include <QTextLayout>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
+#include "linebuffer.h"
+#include "linewindow.h"
 
 class QMenu;
 class QStyleOptionFrame;
 
+// The widget of the field: it turns keys, clicks and input-method events
+// into calls on its buffer (linebuffer.h), and paints the window of the text
+// laid out around the cursor (linewindow.h).
 class LongLineEdit : public QWidget {
     Q_OBJECT
 public:
     explicit LongLineEdit(QWidget* parent = nullptr);
     ~LongLineEdit() override;
 
+    // The text and its editing, for whoever needs the text and not the widget.
+    LineBuffer& buffer() { return line; }
+    const LineBuffer& buffer() const { return line; }
+
     // The value: the whole text, shared with the program.
-    QString text() const { return content; }
-    void setText(const QString& text);
+    QString text() const { return line.text(); }
+    void setText(const QString& text) { line.set_text(text); }
     void clear();
 
-    int cursorPosition() const { return cursor; }
-    void setCursorPosition(int position);
+    int cursorPosition() const { return line.cursor(); }
+    void setCursorPosition(int position) { line.set_cursor_position(position); }
     // The position between characters nearest to `pos`, in widget pixels.
     int cursorPositionAt(const QPoint& pos) const;
     QRect cursorRect() const;
 
-    bool hasSelectedText() const { return !content.isEmpty() && sel_end > sel_start; }
-    QString selectedText() const;
-    int selectionStart() const { return hasSelectedText() ? sel_start : -1; }
-    int selectionEnd() const { return hasSelectedText() ? sel_end : -1; }
-    int selectionLength() const { return hasSelectedText() ? sel_end - sel_start : -1; }
-    void setSelection(int start, int length);
-    void selectAll();
-    void deselect();
+    bool hasSelectedText() const { return line.has_selection(); }
+    QString selectedText() const { return line.selected_text(); }
+    int selectionStart() const { return hasSelectedText() ? line.selection_start() : -1; }
+    int selectionEnd() const { return hasSelectedText() ? line.selection_end() : -1; }
+    int selectionLength() const
+    {
+        return hasSelectedText() ? selectionEnd() - selectionStart() : -1;
+    }
+    void setSelection(int start, int length) { line.set_selection(start, length); }
+    void selectAll() { line.select_all(); }
+    void deselect() { line.deselect(); }
 
-    void insert(const QString& text);
-    void backspace();
-    void del();
-    void home(bool mark);
-    void end(bool mark);
-    void cursorForward(bool mark, int steps = 1);
-    void cursorBackward(bool mark, int steps = 1);
-    void cursorWordForward(bool mark);
-    void cursorWordBackward(bool mark);
+    void insert(const QString& text) { line.insert(text); }
+    void backspace() { line.backspace(); }
+    void del() { line.del(); }
+    void home(bool mark) { line.home(mark); }
+    void end(bool mark) { line.end(mark); }
+    void cursorForward(bool mark, int steps = 1) { line.cursor_forward(mark, steps); }
+    void cursorBackward(bool mark, int steps = 1) { line.cursor_forward(mark, -steps); }
+    void cursorWordForward(bool mark) { line.cursor_word_forward(mark); }
+    void cursorWordBackward(bool mark) { line.cursor_word_backward(mark); }
 
-    void undo();
-    void redo();
-    bool isUndoAvailable() const { return undo_state > 0; }
-    bool isRedoAvailable() const { return undo_state < static_cast<int>(history.size()); }
+    void undo() { line.undo(); }
+    void redo() { line.redo(); }
+    bool isUndoAvailable() const { return line.is_undo_available(); }
+    bool isRedoAvailable() const { return line.is_redo_available(); }
 
     void copy() const { copy_to(QClipboard::Clipboard); }
     void cut();
@@ -111,101 +120,39 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // One step of the undo history. A run of typed, backspaced or deleted
-    // characters is one command holding their text; the steps that undo and
-    // redo take are those of QLineEdit, which records one per character.
-    enum class Command_type {
-        separator,
-        insert,
-        remove,           // backspace
-        remove_forward,   // delete
-        remove_selection, // a selection removed with the cursor at its end
-        delete_selection, // a selection removed with the cursor at its start
-        set_selection,
-    };
-    struct Command {
-        Command_type type;
-        int position;
-        QString text;
-        int sel_start;
-        int sel_end;
-    };
-
-    // The laid-out stretch of the text: characters [start, end).
-    struct Window {
-        int start = 0;
-        int end = 0;
-        bool valid = false;
-        int ascent = 0;
-        QTextLayout layout;
-    };
-
     void init_style_option(QStyleOptionFrame* option) const;
     QRect contents_rect() const;
     QRect line_rect() const;
     int view_width() const;
+    // Whether the keys' "forward" is the text's reading direction
+    // rightwards, as a line edit takes it from its text.
+    bool reads_left_to_right() const;
 
-    // Layout of the window; positions and pixels in the whole text.
-    void lay_out(int from, int to) const;
-    void ensure_window() const;
-    void ensure_window_around(int position, int need) const;
-    bool window_covers(int position, int need) const;
-    qreal window_x(int position) const;
-    int scroll_for(int cursor_x) const;
-    int held_scroll() const;
-    void remember_scroll(int scroll);
-    int position_at(int x, QTextLine::CursorPosition mode) const;
-    QString shown_piece(int from, int to) const;
-    int next_boundary(int position, QTextLayout::CursorMode mode) const;
-    int previous_boundary(int position, QTextLayout::CursorMode mode) const;
-    int cursor_x_in_window() const;
+    // What the buffer's changes do to the widget.
+    void text_changed(bool by_user);
+    void cursor_moved(int old_position, int new_position);
+    void selection_changed();
+    void changed(int position, const QString& removed, const QString& inserted);
 
-    // Editing, as QLineEdit's line control does it.
-    void move_cursor(int position, bool mark);
-    void internal_insert(const QString& text);
-    void internal_delete(bool was_backspace);
-    void remove_selected_text();
-    void internal_deselect();
-    void separate() { separator_pending = true; }
-    void add_command(Command command, int separator_position = -1);
-    void internal_undo();
-    void internal_redo();
-    bool finish_change(bool edited = true);
-    void emit_cursor_position_changed();
-    void text_changed_here(int position, const QString& removed, const QString& inserted);
-    void select_word_at(int position);
     void copy_to(QClipboard::Mode mode) const;
     void paste_from(QClipboard::Mode mode);
-    void commit_preedit();
-    void selection_changed_here();
+    void delete_selected();
     void update_cursor_blinking();
     void set_blinking(bool enabled);
     void set_cursor_visible(bool visible);
+    bool cursor_shows_with_selection() const;
     void handle_shortcut_override(QKeyEvent* event);
     void process_key(QKeyEvent* event);
     bool take_standard_key(QKeyEvent* event);
-    void take_preedit(const QInputMethodEvent* event);
-    void delete_selected();
 
-    QString content;
-    int cursor = 0;
-    int sel_start = 0;
-    int sel_end = 0;
-    int last_cursor = -1;
-    bool text_dirty = false;
-    bool sel_dirty = false;
+    LineBuffer line;
+    // Laid out on demand, also while the widget is only asked where things are.
+    mutable LineWindow window{line};
+
     bool edited = false;
     bool selecting_on_focus = false; // the selection that Tab into the field makes
 
-    std::vector<Command> history;
-    int undo_state = 0;
-    bool separator_pending = false;
-
-    QString preedit;
-    int preedit_cursor = 0;
     bool hide_cursor = false;
-    QList<QTextLayout::FormatRange> preedit_formats;
-
     int blink_timer = 0;
     bool blink_on = false;
     bool blinking = false;
@@ -214,58 +161,4 @@ private:
     QPoint triple_click;
     QPoint mouse_press_pos;
     int mouse_y_threshold = 0;
-
-    // The view: the character at the field's left edge and how many pixels
-    // of the text before that edge lie left of it, as the last paint left them.
-    int view_anchor = 0;
-    int view_offset = 0;
-
-    mutable Window window;
-};
-
-// What a screen reader reads in a LongLineEdit: an editable text whose
-// value is the whole text, read in pieces (a character, a word, a sentence
-// around an offset is found in the text near that offset, not in all of it).
-class LongLineEditAccessible : public QAccessibleWidget,
-                               public QAccessibleTextInterface,
-                               public QAccessibleEditableTextInterface {
-public:
-    explicit LongLineEditAccessible(QWidget* widget);
-
-    // Answers for LongLineEdit; installed once by the first field made.
-    static QAccessibleInterface* factory(const QString& class_name, QObject* object);
-
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text t, const QString& text) override;
-    QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override;
-
-    // QAccessibleTextInterface
-    void addSelection(int start_offset, int end_offset) override;
-    QString attributes(int offset, int* start_offset, int* end_offset) const override;
-    int cursorPosition() const override;
-    QRect characterRect(int offset) const override;
-    int selectionCount() const override;
-    int offsetAtPoint(const QPoint& point) const override;
-    void selection(int selection_index, int* start_offset, int* end_offset) const override;
-    QString text(int start_offset, int end_offset) const override;
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary_type,
-                             int* start_offset, int* end_offset) const override;
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary_type,
-                            int* start_offset, int* end_offset) const override;
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary_type, int* start_offset,
-                         int* end_offset) const override;
-    void removeSelection(int selection_index) override;
-    void setCursorPosition(int position) override;
-    void setSelection(int selection_index, int start_offset, int end_offset) override;
-    int characterCount() const override;
-    void scrollToSubstring(int start_index, int end_index) override;
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int start_offset, int end_offset) override;
-    void insertText(int offset, const QString& text) override;
-    void replaceText(int start_offset, int end_offset, const QString& text) override;
-
-private:
-    LongLineEdit* field() const;
 };

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "accessibility.h"
 #include "calculator_fixture.h"
 
 #include <QGridLayout>
@@ -11,6 +12,8 @@ class TestCalculator : public QObject {
 
 private slots:
     void window_setup();
+    void keys_announce_the_display_data();
+    void keys_announce_the_display();
     void key_table_data();
     void key_table();
     void display_spans_the_top_row();
@@ -287,6 +290,69 @@ void TestCalculator::clicked_keys_leave_the_keyboard_in_the_display()
     click_through_window(calc->key(key));
     type_into_window(&calc->window, after);
     QCOMPARE(calc->gui.expression(), expected);
+}
+
+void TestCalculator::keys_announce_the_display_data()
+{
+    // Steps: "key X" presses a key; "type T" types T where the cursor is and
+    // "backspace" takes a character there; "cursor N" puts the cursor there;
+    // "set T" is the program's text.
+    QTest::addColumn<QStringList>("steps");
+    const QString digits = QString(100, u'3');
+    QTest::newRow("a long number, then a sign, then none")
+        << QStringList{"set " + digits, "key  7 ", "key  - ", "key C", "key  1 "};
+    QTest::newRow("a fraction and a sign in front")
+        << QStringList{"set -" + digits, "key .", "key  5 ", "key .", "key C", "key C"};
+    QTest::newRow("an exponent, with and without its digits")
+        << QStringList{"set 1" + digits, "cursor 101", "type e", "key  7 ", "key C",
+                       "key  2 ",        "cursor 102", "type -", "key  4 "};
+    QTest::newRow("a sign typed into the middle, then taken out") << QStringList{
+        "set " + digits, "cursor 10", "type +", "key  7 ", "cursor 11", "backspace", "key  7 "};
+    QTest::newRow("many signs, then few again") << QStringList{"set 1+2+3+4+5+6" + digits,
+                                                               "key  7 ",
+                                                               "set " + digits + "+",
+                                                               "key  9 ",
+                                                               "key C",
+                                                               "key C",
+                                                               "key  9 ",
+                                                               "key ^",
+                                                               "key C",
+                                                               "key C"};
+    QTest::newRow("a sign moved on by typing before it")
+        << QStringList{"set " + digits + "+", "cursor 0", "type 1", "key  7 ", "key C", "key C"};
+    QTest::newRow("a text of other characters")
+        << QStringList{"set " + digits, "key \u221A", "key )", "key C", "key C"};
+}
+
+// After each key a screen reader hears what the display holds, told by its
+// length and beginning when long: "a number of ... digits" exactly when the
+// whole text is one number, however it came to be one.
+void TestCalculator::keys_announce_the_display()
+{
+    QFETCH(QStringList, steps);
+    const auto calc = shown<Calculator>();
+    QVERIFY(calc);
+    LongLineEdit* display = calc->display();
+    auto* announcer = calc->window.findChild<QWidget*>("kestrune_announcer");
+    for (const QString& step : steps) {
+        const QString argument = step.section(u' ', 1);
+        if (step.startsWith("set ")) {
+            calc->gui.set_expression(argument);
+        } else if (step.startsWith("cursor ")) {
+            display->setCursorPosition(argument.toInt());
+        } else if (step.startsWith("type ")) {
+            display->setFocus();
+            QTest::keyClicks(display, argument);
+        } else if (step == "backspace") {
+            display->setFocus();
+            QTest::keyClick(display, Qt::Key_Backspace);
+        } else {
+            QTest::mouseClick(calc->key(argument), Qt::LeftButton);
+            announcer = calc->window.findChild<QWidget*>("kestrune_announcer");
+            QVERIFY(announcer);
+            QCOMPARE(announcer->accessibleName(), spoken_text(calc->gui.expression()));
+        }
+    }
 }
 
 QTEST_MAIN(TestCalculator)

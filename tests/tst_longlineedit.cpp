@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
+#include "linebuffer.h"
 #include "longlineedit.h"
 #include "support.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -61,17 +63,39 @@ struct State {
     QString clipboard;
     QString primary;
     QImage picture;
+    QStringList signals_sent; // since the step before
 };
 
 QString state_line(const State& s)
 {
-    return QStringLiteral(
-               "text \"%1\" cursor %2 selection %3 \"%4\" clipboard \"%5\" primary \"%6\"")
+    return QStringLiteral("text \"%1\" cursor %2 selection %3 \"%4\" clipboard \"%5\" "
+                          "primary \"%6\" signals %7")
         .arg(s.text.left(80))
         .arg(s.cursor)
         .arg(s.selection_start)
-        .arg(s.selected.left(40), s.clipboard.left(40), s.primary.left(40));
+        .arg(s.selected.left(40), s.clipboard.left(40), s.primary.left(40),
+             s.signals_sent.join(u' '));
 }
+
+// The signals a field sends, named with what they carry, in order.
+template <class Edit> struct SignalLog {
+    QStringList sent;
+    explicit SignalLog(Edit* edit)
+    {
+        QObject::connect(edit, &Edit::textChanged, edit,
+                         [this](const QString&) { sent << "textChanged"; });
+        QObject::connect(edit, &Edit::textEdited, edit,
+                         [this](const QString&) { sent << "textEdited"; });
+        QObject::connect(edit, &Edit::cursorPositionChanged, edit, [this](int from, int to) {
+            sent << QStringLiteral("cursorPositionChanged(%1,%2)").arg(from).arg(to);
+        });
+        QObject::connect(edit, &Edit::selectionChanged, edit,
+                         [this] { sent << "selectionChanged"; });
+        QObject::connect(edit, &Edit::returnPressed, edit, [this] { sent << "returnPressed"; });
+        QObject::connect(edit, &Edit::editingFinished, edit, [this] { sent << "editingFinished"; });
+    }
+    QStringList take() { return std::exchange(sent, {}); }
+};
 
 // A text of `length` characters: words of digits and letters between
 // blanks and signs, so that word moves have somewhere to stop.
@@ -170,16 +194,27 @@ template <class Edit> bool do_step(Edit* edit, const QString& step)
         edit->setText(argument);
     } else if (verb == "set-long") {
         edit->setText(long_text(x));
+    } else if (verb == "set-tabbed") {
+        // Two tabs near the end, far from the start: laid out from the
+        // middle of the text, they still reach the whole line's tab stops.
+        QString text = long_text(x);
+        text[text.size() - 25] = u'\t';
+        text[text.size() - 7] = u'\t';
+        edit->setText(text);
+    } else if (verb == "select-all") {
+        edit->selectAll(); // as the program does it
+
     } else {
         return false;
     }
     return true;
 }
 
-template <class Edit> State state_of(Edit* edit)
+template <class Edit> State state_of(Edit* edit, SignalLog<Edit>* log)
 {
     QCoreApplication::processEvents();
     State state;
+    state.signals_sent = log->take();
     state.picture = edit->grab().toImage(); // also scrolls the view, as a paint does
     state.text = edit->text();
     state.cursor = edit->cursorPosition();
@@ -195,13 +230,14 @@ QList<State> run_steps(Edit* edit, const QString& start, const QStringList& step
 {
     QApplication::clipboard()->clear(QClipboard::Clipboard);
     QApplication::clipboard()->clear(QClipboard::Selection);
+    SignalLog<Edit> log(edit);
     edit->setText(start);
     edit->setFocus(Qt::OtherFocusReason);
-    QList<State> states{state_of(edit)};
+    QList<State> states{state_of(edit, &log)};
     *done = true;
     for (const QString& step : steps) {
         *done = do_step(edit, step) && *done;
-        states << state_of(edit);
+        states << state_of(edit, &log);
     }
     edit->clearFocus();
     return states;
@@ -219,6 +255,11 @@ private slots:
     void accessible_reading_data();
     void accessible_reading();
     void accessible_changes_carry_only_what_changed();
+    void accessible_selection_events_data();
+    void accessible_selection_events();
+    void buffer_edits_as_a_line_edit();
+    void tall_characters_far_from_the_view_data();
+    void tall_characters_far_from_the_view();
 };
 
 void TestLongLineEdit::initTestCase()
@@ -258,6 +299,8 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
         << "" << QStringList{"type abc",         "key Left",   "type x",
                              "key Ctrl+Z",       "key Ctrl+Z", "key Ctrl+Shift+Z",
                              "key Ctrl+Shift+Z", "key Ctrl+Z", "key Ctrl+Y"};
+    QTest::newRow("undo a delete after typing at the start")
+        << "abc" << QStringList{"key Home", "type x", "key Delete", "key Ctrl+Z", "key Ctrl+Z"};
     QTest::newRow("undo backspaces and deletes")
         << "" << QStringList{"type abcdef", "key Backspace", "key Backspace",
                              "key Home",    "key Delete",    "key Ctrl+Z",
@@ -268,6 +311,18 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
     QTest::newRow("undo a backward selection removed")
         << hello << QStringList{"key End",    "key Shift+Left", "key Shift+Left",
                                 "key Delete", "key Ctrl+Z",     "key Ctrl+Shift+Z"};
+    QTest::newRow("delete words with a selection")
+        << "ab cd ef"
+        << QStringList{"key Home",        "key Shift+Right",    "key Ctrl+Delete", "key End",
+                       "key Shift+Left",  "key Ctrl+Backspace", "key Ctrl+Z",      "key Home",
+                       "key Shift+Right", "key Ctrl+Backspace"};
+    QTest::newRow("redo with nothing selected")
+        << "" << QStringList{"type ab",    "key Ctrl+Z", "key Ctrl+Shift+Z",
+                             "key Ctrl+A", "key Ctrl+Z", "key Ctrl+Shift+Z"};
+    QTest::newRow("Ctrl+Up and Down take the selection to the primary one")
+        << hello
+        << QStringList{"select-all",          "key Ctrl+Up", "key Home",     "key Shift+End",
+                       "key Ctrl+Shift+Down", "select-all",  "key Ctrl+Down"};
     QTest::newRow("copy and paste")
         << hello
         << QStringList{"key Home",   "key Shift+Ctrl+Right", "key Ctrl+C", "key End",
@@ -305,6 +360,30 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
                        "key Delete",
                        "key Backspace",
                        "type \xC3\xA9\xF0\x9F\x98\x80"};
+    QTest::newRow("right-to-left text")
+        << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D")
+        << QStringList{"key Home",       "key Right",      "key Left",
+                       "key Left",       "key Shift+Left", "key Ctrl+Left",
+                       "key Ctrl+Right", "key End",        "key Shift+Ctrl+Right",
+                       "click 30",       "click 150",      "type x"};
+    QTest::newRow("Hebrew first, then Latin and digits")
+        << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc 123")
+        << QStringList{"key Home", "key Right", "key Ctrl+Left", "key End", "key Left", "click 60"};
+    QTest::newRow("Latin first, then Hebrew")
+        << QString::fromUtf8("abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")
+        << QStringList{"key Home", "key Right", "key End", "key Left", "key Ctrl+Left"};
+    QTest::newRow("CJK, emoji and Devanagari")
+        << QString::fromUtf8(
+               "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80 "
+               "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80")
+        << QStringList{"key Home", "key Right", "key Right",
+                       "key End",  "key Left",  "key Backspace"};
+    QTest::newRow("tabs in a long text")
+        << "" << QStringList{"set-tabbed 3000", "key End",       "key Ctrl+Left", "key Ctrl+Left",
+                             "key Ctrl+Left",   "key Ctrl+Left", "key Ctrl+Left", "key Ctrl+Left",
+                             "key Ctrl+Left",   "key Ctrl+Left", "key Ctrl+Left", "key Ctrl+Left",
+                             "key Left",        "key Ctrl+Left", "click 100",     "key Home",
+                             "key Ctrl+Right",  "click 90"};
     QTest::newRow("control characters show as blanks")
         << QString("a\tb") + QChar(0x1) + "c" << QStringList{"key End", "key Shift+Home"};
     QTest::newRow("input method") << hello
@@ -368,6 +447,8 @@ void TestLongLineEdit::behaves_as_a_line_edit()
         QVERIFY2(got[i].selected == expected[i].selected, qPrintable(message));
         QVERIFY2(got[i].clipboard == expected[i].clipboard, qPrintable(message));
         QVERIFY2(got[i].primary == expected[i].primary, qPrintable(message));
+        QVERIFY2(got[i].signals_sent == expected[i].signals_sent,
+                 qPrintable("the signals differ " + message));
         QVERIFY2(got[i].picture == expected[i].picture,
                  qPrintable("the pictures differ " + message));
         if (i > 0)
@@ -563,6 +644,430 @@ void TestLongLineEdit::accessible_changes_carry_only_what_changed()
     QVERIFY(carried < 6 + start.size() + 4);
     QAccessible::installUpdateHandler(bridge);
     platform->setActive(false);
+}
+
+namespace {
+
+// The selection events a field sends, as a screen reader's bridge gets them.
+struct SelectionLog {
+    static inline QObject* watched = nullptr;
+    static inline QList<std::pair<int, int>> selections;
+    static void handler(QAccessibleEvent* event)
+    {
+        if (event->object() == watched && event->type() == QAccessible::TextSelectionChanged) {
+            auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+            selections.append({e->selectionStart(), e->selectionEnd()});
+        }
+    }
+};
+
+} // namespace
+
+void TestLongLineEdit::accessible_selection_events_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("a short text") << 30;
+    QTest::newRow("a text too long to be read out") << 200;
+    QTest::newRow("a long text") << 100000;
+}
+
+// A screen reader hears of every selection the user makes, on a text of any
+// length; only the selection that coming to a long field by Tab makes is
+// left out (the field's description tells that text's length instead).
+void TestLongLineEdit::accessible_selection_events()
+{
+    QFETCH(int, length);
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    LongLineEdit* field = fields->field;
+    field->setText(long_text(length));
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY2(platform, "the platform has no accessibility");
+    platform->setActive(true);
+    SelectionLog::watched = field;
+    SelectionLog::selections.clear();
+    const QAccessible::UpdateHandler bridge =
+        QAccessible::installUpdateHandler(&SelectionLog::handler);
+
+    fields->reference->setFocus(Qt::OtherFocusReason);
+    field->setFocus(Qt::TabFocusReason); // selects all, as Tab does
+    QCOMPARE(field->selectedText().size(), length);
+    const QList<std::pair<int, int>> on_focus = std::exchange(SelectionLog::selections, {});
+    if (length > spoken_length)
+        QCOMPARE(on_focus, (QList<std::pair<int, int>>{}));
+    else
+        QCOMPARE(on_focus, (QList<std::pair<int, int>>{{0, length}}));
+
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    const int word_end = static_cast<int>(long_text(length).indexOf(u' ')) + 1;
+    QCOMPARE(
+        SelectionLog::selections,
+        (QList<std::pair<int, int>>{{-1, -1}, {0, 1}, {0, word_end}, {0, length}, {0, length}}));
+    QAccessible::installUpdateHandler(bridge);
+    platform->setActive(false);
+}
+
+namespace {
+
+// One random step, done to a QLineEdit with real key and input-method events
+// and to a buffer with the calls its field makes for them.
+struct Differential {
+    QLineEdit* reference;
+    LineBuffer buffer;
+    QStringList reference_signals;
+    QStringList buffer_signals;
+
+    explicit Differential(QLineEdit* line_edit) : reference(line_edit)
+    {
+        QObject::connect(reference, &QLineEdit::textEdited, reference,
+                         [this](const QString&) { reference_signals << "textEdited"; });
+        QObject::connect(reference, &QLineEdit::textChanged, reference,
+                         [this](const QString&) { reference_signals << "textChanged"; });
+        QObject::connect(reference, &QLineEdit::cursorPositionChanged, reference,
+                         [this](int from, int to) {
+                             reference_signals << QStringLiteral("cursor(%1,%2)").arg(from).arg(to);
+                         });
+        QObject::connect(reference, &QLineEdit::selectionChanged, reference,
+                         [this] { reference_signals << "selectionChanged"; });
+        QObject::connect(&buffer, &LineBuffer::text_changed, &buffer, [this](bool by_user) {
+            if (by_user)
+                buffer_signals << "textEdited";
+            buffer_signals << "textChanged";
+        });
+        QObject::connect(&buffer, &LineBuffer::cursor_moved, &buffer, [this](int from, int to) {
+            buffer_signals << QStringLiteral("cursor(%1,%2)").arg(from).arg(to);
+        });
+        QObject::connect(&buffer, &LineBuffer::selection_changed, &buffer,
+                         [this] { buffer_signals << "selectionChanged"; });
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(reference, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(reference, &release);
+    }
+
+    // A line edit's keys move by its text's reading direction.
+    int forward() const { return !buffer.text().isEmpty() && !buffer.is_right_to_left() ? 1 : -1; }
+    void word(bool ahead, bool mark)
+    {
+        if (ahead == (forward() == 1))
+            buffer.cursor_word_forward(mark);
+        else
+            buffer.cursor_word_backward(mark);
+    }
+
+    // Returns what was done, to be told when the two part ways.
+    QString step(QRandomGenerator& random)
+    {
+        static const QStringList typed = {"a",
+                                          "b",
+                                          "Z",
+                                          "7",
+                                          " ",
+                                          " ",
+                                          ",",
+                                          "-",
+                                          "_",
+                                          ".",
+                                          QString::fromUtf8("\xC3\xA9"),
+                                          QString::fromUtf8("\xCC\x81"),
+                                          QString::fromUtf8("\xE6\xBC\xA2"),
+                                          QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                          QString::fromUtf8("\xD7\xA9"),
+                                          QString::fromUtf8("\xD8\xB9"),
+                                          QString::fromUtf8("\xE0\xA4\xB9"),
+                                          QString::fromUtf8("\xE0\xA4\xBF")};
+        const auto piece = [&] {
+            QString text;
+            for (int n = 1 + random.bounded(4); n > 0; --n)
+                text += typed[random.bounded(typed.size())];
+            if (random.bounded(8) == 0)
+                text += u'\t';
+            return text;
+        };
+        const Qt::KeyboardModifiers shift = random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier;
+        const bool mark = shift != Qt::NoModifier;
+        switch (random.bounded(22)) {
+        case 0:
+        case 1:
+        case 2: {
+            const QString c = typed[random.bounded(typed.size())];
+            key(Qt::Key_unknown, Qt::NoModifier, c);
+            buffer.insert(c);
+            return "type " + c;
+        }
+        case 3:
+            key(Qt::Key_Left, shift);
+            if (!mark && buffer.has_selection())
+                buffer.move_cursor(buffer.selection_start(), false);
+            else
+                buffer.cursor_forward(mark, -forward());
+            return mark ? "Shift+Left" : "Left";
+        case 4:
+            key(Qt::Key_Right, shift);
+            if (!mark && buffer.has_selection())
+                buffer.move_cursor(buffer.selection_end(), false);
+            else
+                buffer.cursor_forward(mark, forward());
+            return mark ? "Shift+Right" : "Right";
+        case 5:
+            key(Qt::Key_Left, shift | Qt::ControlModifier);
+            word(false, mark);
+            return mark ? "Shift+Ctrl+Left" : "Ctrl+Left";
+        case 6:
+            key(Qt::Key_Right, shift | Qt::ControlModifier);
+            word(true, mark);
+            return mark ? "Shift+Ctrl+Right" : "Ctrl+Right";
+        case 7:
+            key(Qt::Key_Home, shift);
+            buffer.home(mark);
+            return mark ? "Shift+Home" : "Home";
+        case 8:
+            key(Qt::Key_End, shift);
+            buffer.end(mark);
+            return mark ? "Shift+End" : "End";
+        case 9:
+            key(Qt::Key_Backspace, Qt::NoModifier);
+            buffer.backspace();
+            return "Backspace";
+        case 10:
+            key(Qt::Key_Delete, Qt::NoModifier);
+            buffer.del();
+            return "Delete";
+        case 11:
+            key(Qt::Key_Backspace, Qt::ControlModifier);
+            buffer.delete_word(false);
+            return "Ctrl+Backspace";
+        case 12:
+            // Where the word move takes a selection back to nothing,
+            // QLineEdit deletes the character after the cursor instead, a
+            // character the user did not select; the field deletes nothing,
+            // as both do with Ctrl+Backspace.
+            if (buffer.has_selection() && buffer.cursor() == buffer.selection_start() &&
+                buffer.next_position(buffer.cursor(), LineBuffer::Step::word) ==
+                    buffer.selection_end())
+                return "(no Ctrl+Delete that undoes the selection)";
+            key(Qt::Key_Delete, Qt::ControlModifier);
+            buffer.delete_word(true);
+            return "Ctrl+Delete";
+        case 13:
+            key(Qt::Key_A, Qt::ControlModifier);
+            buffer.select_all();
+            return "Ctrl+A";
+        case 14:
+        case 15:
+            key(Qt::Key_Z, Qt::ControlModifier);
+            buffer.undo();
+            return "Ctrl+Z";
+        case 16:
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            buffer.redo();
+            return "Ctrl+Shift+Z";
+        case 17: {
+            const QString text = piece();
+            QApplication::clipboard()->setText(text);
+            key(Qt::Key_V, Qt::ControlModifier);
+            buffer.paste(text);
+            return "paste " + text;
+        }
+        case 18: {
+            const QString text = piece();
+            QInputMethodEvent event(QString(), {});
+            event.setCommitString(text);
+            QApplication::sendEvent(reference, &event);
+            LineBuffer::InputMethodEdit edit;
+            edit.commit = text;
+            buffer.input_method_edit(edit);
+            return "commit " + text;
+        }
+        case 19: {
+            // A preedit text, then its commit: while a preedit text shows,
+            // QLineEdit's word moves count its characters as the text's and
+            // leave the cursor past the text's end, which the field does not.
+            const QString shown = piece();
+            const QString text = piece();
+            QInputMethodEvent preedit(shown, {});
+            QApplication::sendEvent(reference, &preedit);
+            LineBuffer::InputMethodEdit edit;
+            edit.preedit = shown;
+            edit.preedit_cursor = static_cast<int>(shown.size());
+            buffer.input_method_edit(edit);
+            QInputMethodEvent commit(QString(), {});
+            commit.setCommitString(text);
+            QApplication::sendEvent(reference, &commit);
+            edit = {};
+            edit.commit = text;
+            buffer.input_method_edit(edit);
+            return "preedit " + shown + " commit " + text;
+        }
+        case 20: {
+            const int size = buffer.size();
+            const int start = random.bounded(size + 1);
+            const int length = random.bounded(-start, size - start + 1);
+            reference->setSelection(start, length);
+            buffer.set_selection(start, length);
+            return QStringLiteral("select %1 %2").arg(start).arg(length);
+        }
+        default: {
+            const QString text = piece() + piece();
+            reference->setText(text);
+            buffer.set_text(text);
+            return "set " + text;
+        }
+        }
+    }
+
+    // Whether QLineEdit's own state is one a line edit can be in; its undo
+    // and redo can leave a selection starting before the text (a surrogate
+    // pair split by them), and there is nothing to compare with after that.
+    bool reference_sound() const
+    {
+        const int size = static_cast<int>(reference->text().size());
+        const int start = reference->selectionStart();
+        const qsizetype selected = reference->selectedText().size();
+        return reference->cursorPosition() >= 0 && reference->cursorPosition() <= size &&
+               (start < 0) == (selected == 0) && start + selected <= size;
+    }
+
+    bool had_selection = false; // before the step
+    QString last_step;
+
+    QString differences() const
+    {
+        QStringList found;
+        if (reference->text() != buffer.text())
+            found << "text \"" + reference->text() + "\" against \"" + buffer.text() + '"';
+        if (reference->cursorPosition() != buffer.cursor())
+            found << QStringLiteral("cursor %1 against %2")
+                         .arg(reference->cursorPosition())
+                         .arg(buffer.cursor());
+        const int start = buffer.has_selection() ? buffer.selection_start() : -1;
+        if (reference->selectionStart() != start ||
+            reference->selectedText() != buffer.selected_text())
+            found << QStringLiteral("selection %1 \"%2\" against %3 \"%4\"")
+                         .arg(reference->selectionStart())
+                         .arg(reference->selectedText())
+                         .arg(start)
+                         .arg(buffer.selected_text());
+        if (reference->isUndoAvailable() != buffer.is_undo_available() ||
+            reference->isRedoAvailable() != buffer.is_redo_available())
+            found << "undo or redo available";
+        // Where nothing was selected before the step (nor is after it, but
+        // for an undo or redo, which may bring a selection back), QLineEdit
+        // may still report a selection change: of a selection it kept,
+        // unseen, in a text that undo or redo emptied, which the field no
+        // longer holds.
+        QStringList expected = reference_signals;
+        QStringList got = buffer_signals;
+        const bool undoing = last_step == "Ctrl+Z" || last_step == "Ctrl+Shift+Z";
+        if (!had_selection &&
+            (undoing || (!reference->hasSelectedText() && !buffer.has_selection()))) {
+            expected.removeAll("selectionChanged");
+            got.removeAll("selectionChanged");
+        }
+        if (expected != got)
+            found << "signals " + expected.join(u' ') + " against " + got.join(u' ');
+        return found.join("; ");
+    }
+};
+
+} // namespace
+
+// The buffer edits as a QLineEdit does, step for step, on random steps:
+// typing (accents, combining marks, CJK, emoji, Hebrew, Arabic, Devanagari),
+// deletes, word moves, selections, undo and redo, pastes with tabs, input
+// methods. Each seed is a run of steps from a new field; a failure names
+// its seed and steps. KESTRUNE_DIFFERENTIAL_SECONDS sets how long it runs
+// (3 s unless set), KESTRUNE_DIFFERENTIAL_SEED the first seed.
+void TestLongLineEdit::buffer_edits_as_a_line_edit()
+{
+    const int seconds = qEnvironmentVariableIsSet("KESTRUNE_DIFFERENTIAL_SECONDS")
+                            ? qEnvironmentVariableIntValue("KESTRUNE_DIFFERENTIAL_SECONDS")
+                            : 3;
+    const quint32 first_seed =
+        static_cast<quint32>(qEnvironmentVariableIntValue("KESTRUNE_DIFFERENTIAL_SEED"));
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    QElapsedTimer clock;
+    clock.start();
+    quint32 seed = first_seed;
+    qint64 steps_done = 0;
+    int unsound = 0; // runs cut short where QLineEdit's own state went wrong
+    do {
+        auto* line_edit = new QLineEdit(&fields->window);
+        line_edit->setMaxLength(INT_MAX);
+        line_edit->show();
+        line_edit->setFocus();
+        {
+            Differential run(line_edit);
+            QRandomGenerator random(seed);
+            QStringList done;
+            for (int i = 0; i < 60; ++i) {
+                run.had_selection = line_edit->hasSelectedText() || run.buffer.has_selection();
+                run.last_step = run.step(random);
+                done << run.last_step;
+                ++steps_done;
+                if (!run.reference_sound()) {
+                    ++unsound;
+                    break;
+                }
+                const QString differences = run.differences();
+                QVERIFY2(differences.isEmpty(),
+                         qPrintable(QStringLiteral("seed %1, after %2:\n  %3\n  on \"%4\"")
+                                        .arg(seed)
+                                        .arg(done.join(" | "), differences, run.buffer.text())));
+                run.reference_signals.clear();
+                run.buffer_signals.clear();
+            }
+        }
+        delete line_edit;
+        ++seed;
+    } while (clock.elapsed() < seconds * 1000);
+    qInfo("%u seeds, %lld steps; %d runs cut short where QLineEdit's own state went wrong",
+          seed - first_seed, steps_done, unsound);
+}
+
+void TestLongLineEdit::tall_characters_far_from_the_view_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("CJK") << QString::fromUtf8("\xE6\xBC\xA2 ");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80 ");
+    QTest::newRow("Devanagari") << QString::fromUtf8("\xE0\xA4\xB9\xE0\xA4\xBF ");
+    QTest::newRow("all three") << QString::fromUtf8(
+        "\xE6\xBC\xA2 \xF0\x9F\x98\x80 \xE0\xA4\xB9\xE0\xA4\xBF ");
+}
+
+// A character that a taller fallback font draws makes a line edit's whole
+// line taller, wherever it stands: the field's text stands at the same
+// height as a QLineEdit's, also while that character lies far outside the
+// laid-out window (here at the start of a long text whose end is shown).
+void TestLongLineEdit::tall_characters_far_from_the_view()
+{
+    QFETCH(QString, start);
+    const auto fields = shown<Fields>();
+    QVERIFY(fields);
+    // Neither has the focus: the cursor is not drawn.
+    fields->reference->clearFocus();
+    fields->field->clearFocus();
+    for (const int length : {3000, 20000}) {
+        const QString text = start + long_text(length);
+        fields->reference->setText(text);
+        fields->field->setText(text);
+        QCoreApplication::processEvents();
+        QCOMPARE(fields->field->grab().toImage(), fields->reference->grab().toImage());
+        fields->reference->setText(long_text(length));
+        fields->field->setText(long_text(length));
+        QCoreApplication::processEvents();
+        QCOMPARE(fields->field->grab().toImage(), fields->reference->grab().toImage());
+    }
 }
 
 QTEST_MAIN(TestLongLineEdit)
