@@ -261,10 +261,11 @@ void TestMain::x11_window_class_icon_and_close_request()
     QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
     const auto launcher_id = static_cast<xcb_window_t>(launcher.toULong());
 
-    // The class the desktop entry's StartupWMClass names, and the icon.
+    // The class the desktop entry's StartupWMClass names, and the icon,
+    // which follows the launcher's first frame.
     QCOMPARE(x11_property(launcher_id, "WM_CLASS", XCB_ATOM_STRING),
              QByteArray("kestrune\0kestrune\0", 18));
-    QCOMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
+    QTRY_COMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
 
     // A tool window carries the same icon.
     QVERIFY2(wait_until_up(program), "the program did not come up");
