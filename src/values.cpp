@@ -114,8 +114,11 @@ bool short_decimal_digits(double magnitude, ShortestDigits& shortest)
         const double scaled = magnitude * scale;
         if (scaled >= fifteen_digits)
             return false;
-        // The nearest whole number (scaled is positive and below 2^53).
-        const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+        // The nearest whole number (scaled is positive and below 2^53, so
+        // the fraction left after truncation is exact).
+        auto whole = static_cast<std::uint64_t>(scaled);
+        if (scaled - static_cast<double>(whole) >= 0.5)
+            ++whole;
         const auto whole_value = static_cast<double>(whole);
         // The decimal whole / 10^places, correctly rounded by the division
         // (both exact doubles), must be the number itself.
