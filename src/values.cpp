@@ -116,16 +116,17 @@ bool short_decimal_digits(double magnitude, ShortestDigits& shortest)
             return false;
         // The nearest whole number (scaled is positive and below 2^53, so
         // the fraction left after truncation is exact).
-        auto whole = static_cast<std::uint64_t>(scaled);
-        if (scaled - static_cast<double>(whole) >= 0.5)
-            ++whole;
+        // Signed conversions and no branch: this runs for every number of a
+        // long list, a few times each.
+        auto whole = static_cast<std::int64_t>(scaled);
+        whole += static_cast<std::int64_t>(scaled - static_cast<double>(whole) >= 0.5);
         const auto whole_value = static_cast<double>(whole);
         // The decimal whole / 10^places, correctly rounded by the division
         // (both exact doubles), must be the number itself.
         if (std::fabs(scaled - whole_value) > scaled * 0x1p-50 || whole_value / scale != magnitude)
             continue;
-        shortest.digits = whole;
-        shortest.count = digit_count(whole);
+        shortest.digits = static_cast<std::uint64_t>(whole);
+        shortest.count = digit_count(shortest.digits);
         shortest.exponent = shortest.count - 1 - places;
         strip_trailing_zeros(shortest);
         return true;
