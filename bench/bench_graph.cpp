@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the plotter takes for long lists, at 1,000 to 1,000,000 plain
-// decimals: "Plot Graph" (reading, the two console lines, drawing), a resize
+// decimals: "Plot Graph" (reading, the two console lines, drawing) with
+// standard output /dev/null, a pipe that is read and a regular file, a resize
 // step of the window after it (the window lays out and repaints, the chart
 // redraws at its new size), the chart's own part of that step, and a
 // keystroke in the long input field. Each time is also given as a ratio
@@ -11,6 +12,7 @@
 // display: run it through tests/with-display.
 
 #include "accessibility_switch.h"
+#include "console.h"
 #include "graph.h"
 #include "longlineedit.h"
 
@@ -32,6 +34,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -85,19 +88,14 @@ double strtod_seconds(int count)
     return best;
 }
 
-// The console lines of a plot go to /dev/null; the benchmark's report keeps
-// standard output.
-class QuietStdout {
+// Standard output pointed at `fd` while it lives; the benchmark's report
+// keeps the real one.
+class RedirectedStdout {
 public:
-    QuietStdout() : saved(::dup(STDOUT_FILENO))
-    {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-    ~QuietStdout()
+    explicit RedirectedStdout(int fd) : saved(::dup(STDOUT_FILENO)) { ::dup2(fd, STDOUT_FILENO); }
+    RedirectedStdout(const RedirectedStdout&) = delete;
+    RedirectedStdout& operator=(const RedirectedStdout&) = delete;
+    ~RedirectedStdout()
     {
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
@@ -105,6 +103,77 @@ public:
 
 private:
     int saved;
+};
+
+// The console lines of a plot go to /dev/null.
+class QuietStdout {
+public:
+    QuietStdout() : null(::open("/dev/null", O_WRONLY)), redirected(null) {}
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+    ~QuietStdout() { ::close(null); }
+
+private:
+    int null;
+    RedirectedStdout redirected;
+};
+
+// Where a user's console lines go: a pipe that another program reads as
+// fast as they come (a thread here that reads and drops them), or a
+// regular file, emptied before each plot.
+class ConsoleTarget {
+public:
+    enum Kind { pipe = 0, file = 1 };
+
+    explicit ConsoleTarget(Kind kind) : kind(kind)
+    {
+        if (kind == pipe) {
+            int ends[2];
+            if (::pipe(ends) != 0)
+                std::abort();
+            fd = ends[1];
+            read_end = ends[0];
+            reader = std::thread([this] {
+                static char buffer[1 << 16];
+                while (::read(read_end, buffer, sizeof buffer) > 0) {
+                }
+            });
+        } else {
+            char path[] = "/tmp/bench_graph_consoleXXXXXX";
+            fd = ::mkstemp(path);
+            if (fd < 0)
+                std::abort();
+            ::unlink(path);
+        }
+    }
+    ConsoleTarget(const ConsoleTarget&) = delete;
+    ConsoleTarget& operator=(const ConsoleTarget&) = delete;
+    ~ConsoleTarget()
+    {
+        ::close(fd);
+        if (reader.joinable())
+            reader.join();
+        if (read_end >= 0)
+            ::close(read_end);
+    }
+
+    // Before each plot: nothing left from the last one.
+    void empty()
+    {
+        console_drain(std::chrono::seconds(30));
+        if (kind == file) {
+            if (::ftruncate(fd, 0) != 0)
+                std::abort();
+            ::lseek(fd, 0, SEEK_SET);
+        }
+    }
+
+    const Kind kind;
+    int fd = -1;
+
+private:
+    int read_end = -1;
+    std::thread reader;
 };
 
 // What a screen reader's bridge does with each change a widget reports: it
@@ -143,6 +212,12 @@ struct ShownPlotter {
     void plot()
     {
         const QuietStdout quiet;
+        tool.plot_graph();
+    }
+
+    void plot_to(const ConsoleTarget& target)
+    {
+        const RedirectedStdout redirected(target.fd);
         tool.plot_graph();
     }
 };
@@ -187,6 +262,28 @@ void plot(benchmark::State& state)
         timed.iteration([&] { plotter.plot(); });
     state.counters["bars"] = plotter.tool.canvas->plottable(0)->interface1D()->dataCount();
 }
+
+// "Plot Graph" with standard output a pipe that is being read, or a regular
+// file: the caller's part of writing the lines (the file is written by the
+// plot itself, the pipe by the console's own thread, waited for outside
+// the time).
+void plot_to(benchmark::State& state, ConsoleTarget::Kind kind)
+{
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    ConsoleTarget target(kind);
+    strtod_seconds(static_cast<int>(state.range(0)));
+    Timed timed(state);
+    for (auto _ : state) {
+        target.empty();
+        timed.iteration([&] { plotter.plot_to(target); });
+    }
+    target.empty();
+    state.counters["bars"] = plotter.tool.canvas->plottable(0)->interface1D()->dataCount();
+}
+
+void plot_to_pipe(benchmark::State& state) { plot_to(state, ConsoleTarget::pipe); }
+void plot_to_file(benchmark::State& state) { plot_to(state, ConsoleTarget::file); }
 
 // One step of a user's resize: the window one pixel taller or shorter, at a
 // height that leaves the chart less than its full height, so that the chart
@@ -264,6 +361,8 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 } // namespace
 
 BENCHMARK(plot)->Apply(sizes)->Iterations(5);
+BENCHMARK(plot_to_pipe)->Apply(sizes)->Iterations(5);
+BENCHMARK(plot_to_file)->Apply(sizes)->Iterations(5);
 BENCHMARK(resize_window)->Apply(sizes)->Iterations(10);
 BENCHMARK(resize_chart)->Apply(sizes)->Iterations(20);
 BENCHMARK(keystroke_in_long_field)->Apply(sizes)->Iterations(5);

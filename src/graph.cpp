@@ -310,10 +310,11 @@ void CSVPlotterApp::plot_graph()
             return;
         }
 
-        // The lists' text forms are made straight from the numbers: a Value
-        // and a string per number would cost more than reading them.
-        write_console_line({"data_values_list=", real_list_text(*values)});
-        write_console_line({"categories=", counting_list_text(values->size())});
+        // The lists' text forms are made straight from the numbers into the
+        // lines: a Value and a string per number, or a copy of the whole, would
+        // cost more than reading them.
+        ConsoleLine().text("data_values_list=").real_list(*values).write();
+        ConsoleLine().text("categories=").counting_list(values->size()).write();
 
         // The chart refuses what it cannot show (an infinite height, or one
         // beyond its largest range) and then stays as it was.

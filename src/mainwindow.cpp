@@ -6,11 +6,11 @@
 #include "eventfilter.h"
 #include "fixedsize.h"
 #include "form.h"
-#include "graph.h"
 #include "handlers.h"
 #include "lastframe.h"
 #include "lottery.h"
 #include "paintapp.h"
+#include "plotterloader.h"
 #include "toolwindow.h"
 
 #include <QApplication>
@@ -143,7 +143,7 @@ void MainWindow::form_window()
     window->show();
 }
 
-template <class Tool> void MainWindow::open_modal(const char* name)
+void MainWindow::open_modal(const char* name, void (*attach)(QWidget*))
 {
     if (modal_tool_open(root))
         return;
@@ -153,7 +153,7 @@ template <class Tool> void MainWindow::open_modal(const char* name)
     // the close handler; its close button still destroys it.
     bool built = false;
     run_handler(name, [&] {
-        attach_tool<Tool>(window);
+        attach(window);
         built = true;
     });
     if (built)
@@ -162,13 +162,13 @@ template <class Tool> void MainWindow::open_modal(const char* name)
     window->show();
 }
 
-void MainWindow::calculator_window() { open_modal<CalculatorGUI>("CalculatorGUI"); }
+void MainWindow::calculator_window() { open_modal("CalculatorGUI", attach_tool<CalculatorGUI>); }
 
-void MainWindow::lottery_window() { open_modal<LotteryPickerGUI>("LotteryPickerGUI"); }
+void MainWindow::lottery_window() { open_modal("LotteryPickerGUI", attach_tool<LotteryPickerGUI>); }
 
-void MainWindow::graph_window() { open_modal<CSVPlotterApp>("CSVPlotterApp"); }
+void MainWindow::graph_window() { open_modal("CSVPlotterApp", attach_plotter); }
 
-void MainWindow::paint_window() { open_modal<PaintApp>("PaintApp"); }
+void MainWindow::paint_window() { open_modal("PaintApp", attach_tool<PaintApp>); }
 
 void MainWindow::on_close(QWidget* window)
 {

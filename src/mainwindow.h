@@ -31,5 +31,6 @@ public:
 
 private:
     QWidget* new_tool_window();
-    template <class Tool> void open_modal(const char* name);
+    // Opens a modal tool window and builds a tool on it with `attach`.
+    void open_modal(const char* name, void (*attach)(QWidget*));
 };

@@ -60,6 +60,9 @@ void append_real_text(std::string& out, double number);
 // a Value or a string per item: a plot of a million numbers writes both.
 std::string real_list_text(std::span<const double> numbers);
 std::string counting_list_text(std::size_t count);
+// The same, appended to `out`.
+void append_real_list_text(std::string& out, std::span<const double> numbers);
+void append_counting_list_text(std::string& out, std::size_t count);
 
 // Writes the text forms of the items joined by one space, then `end`, to
 // standard output: at once while the reader keeps up, and never making the
@@ -67,3 +70,26 @@ std::string counting_list_text(std::size_t count);
 // std::runtime_error when standard output exists but cannot be written (a
 // closed pipe, a full disk).
 void write_console_line(const std::vector<Value>& items, std::string_view end = "\n");
+
+// A console line built item by item, each text form made straight into the
+// line: what write_console_line writes for the same items, without a Value
+// per item or a copy of a long list's text. A plot of a million numbers
+// writes two lines of some ten megabytes each.
+class ConsoleLine {
+public:
+    ConsoleLine& item(const Value& value);
+    ConsoleLine& text(std::string_view text);
+    // The list of the reals, as an item.
+    ConsoleLine& real_list(std::span<const double> numbers);
+    // The list of the integers 1 to `count`, as an item.
+    ConsoleLine& counting_list(std::size_t count);
+    // Appends `end` and writes the line as write_console_line does; the
+    // line is then empty again.
+    void write(std::string_view end = "\n");
+
+private:
+    void next_item();
+
+    std::string line;
+    bool first = true;
+};

@@ -6,6 +6,8 @@
 #include "mainwindow.h"
 #include "program_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -111,6 +113,8 @@ private slots:
     void starts_and_ends_cleanly_data();
     void starts_and_ends_cleanly();
     void x11_window_class_icon_and_close_request();
+    void plotter_comes_from_its_module_data();
+    void plotter_comes_from_its_module();
 };
 
 void TestMain::answers_on_a_console_without_display_data()
@@ -261,10 +265,11 @@ void TestMain::x11_window_class_icon_and_close_request()
     QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
     const auto launcher_id = static_cast<xcb_window_t>(launcher.toULong());
 
-    // The class the desktop entry's StartupWMClass names, and the icon.
+    // The class the desktop entry's StartupWMClass names, and the icon,
+    // which follows the launcher's first frame.
     QCOMPARE(x11_property(launcher_id, "WM_CLASS", XCB_ATOM_STRING),
              QByteArray("kestrune\0kestrune\0", 18));
-    QCOMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
+    QTRY_COMPARE(icon_sizes(launcher_id), QList<int>({48, 64, 128, 256}));
 
     // A tool window carries the same icon.
     QVERIFY2(wait_until_up(program), "the program did not come up");
@@ -275,6 +280,78 @@ void TestMain::x11_window_class_icon_and_close_request()
              QList<int>({48, 64, 128, 256}));
 
     // The window manager's close button on the launcher ends the program.
+    QVERIFY(send_close_request(launcher));
+    QVERIFY2(program.waitForFinished(20000), "the program did not end on the close request");
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(failure_text(program)));
+}
+
+// The plotter as the real program has it: its module, loaded on the first
+// press of "Bar Graph Plotter", beside the program in the build tree or in
+// the program's private library folder of an installed tree, writing its
+// console lines through the program's own console. Without the module the
+// press fails as a handler does, and the program goes on.
+void TestMain::plotter_comes_from_its_module_data()
+{
+    QTest::addColumn<QString>("module_place"); // beside the program, or empty for none
+    QTest::addColumn<bool>("plots");
+    QTest::newRow("build tree: the module beside the program") << "." << true;
+    QTest::newRow("installed tree: the module in the private library folder")
+        << KESTRUNE_PLOTTER_FROM_PROGRAM << true;
+    QTest::newRow("no module") << QString() << false;
+}
+
+void TestMain::plotter_comes_from_its_module()
+{
+    QFETCH(QString, module_place);
+    QFETCH(bool, plots);
+    QPoint graph_point;
+    {
+        auto* root = new QWidget;
+        MainWindow main_window(root);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root));
+        graph_point =
+            main_window.graph_button->mapTo(root, main_window.graph_button->rect().center());
+        delete root;
+    }
+    // A tree of its own: the program, and the module where the row puts it.
+    const QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    QVERIFY(QDir().mkpath(tree.filePath("bin")));
+    const QString program_path = tree.filePath("bin/kestrune");
+    QVERIFY(QFile::copy(KESTRUNE_PROGRAM, program_path));
+    QVERIFY(QFile::setPermissions(program_path, QFile::ReadOwner | QFile::ExeOwner));
+    if (!module_place.isEmpty()) {
+        const QString folder = QDir::cleanPath(tree.filePath("bin/" + module_place));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(KESTRUNE_PLOTTER_MODULE, folder + "/kestrune-plotter.so"));
+    }
+
+    QProcess program;
+    program.start(program_path, {});
+    QVERIFY(program.waitForStarted());
+    const QByteArray launcher = window_with_title("Kestrune 2 Apps by Zolvane");
+    QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
+    QVERIFY2(wait_until_up(program), "the program did not come up");
+    run_command("xdotool", click_arguments(QString::fromLatin1(launcher), graph_point));
+    if (plots) {
+        const QByteArray plotter = window_with_title("Zolvane Data Plotter");
+        QVERIFY2(!plotter.isEmpty(), "the plotter window did not appear");
+        // The field has the keyboard; Return plots.
+        run_command("xdotool", {"type", "--window", QString::fromLatin1(plotter), "7,2.5"});
+        run_command("xdotool", {"key", "--window", QString::fromLatin1(plotter), "Return"});
+        QByteArray written;
+        QTRY_COMPARE((written += program.readAllStandardOutput()),
+                     QByteArray("data_values_list= [7.0, 2.5]\ncategories= [1, 2]\n"));
+    } else {
+        QByteArray complaint;
+        QTRY_VERIFY2((complaint += program.readAllStandardError())
+                         .contains("Exception in handler CSVPlotterApp: cannot load the bar "
+                                   "graph plotter: "),
+                     complaint.constData());
+    }
+    // Either way the program goes on, and ends as usual.
     QVERIFY(send_close_request(launcher));
     QVERIFY2(program.waitForFinished(20000), "the program did not end on the close request");
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,

@@ -28,6 +28,8 @@ private slots:
     void value_text();
     void real_text_has_shortest_digits_data();
     void real_text_has_shortest_digits();
+    void real_text_follows_the_notation_rules_data();
+    void real_text_follows_the_notation_rules();
     void real_list_text_data();
     void real_list_text();
     void counting_list_text_data();
@@ -191,6 +193,45 @@ std::pair<std::string, int> shown_digits(std::string text)
     return {text, exponent};
 }
 
+// A finite non-zero real's text form made the plainest way from the
+// shortest digits that std::to_chars finds: digits and exponent, then fixed
+// notation for exponents -4 to 15 and exponent notation (sign, at least two
+// digits) beyond, with ".0" after a whole number.
+std::string text_by_the_rules(double number)
+{
+    char buffer[64];
+    const std::string scientific(buffer,
+                                 std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
+                                               std::chars_format::scientific)
+                                     .ptr);
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(0, e);
+    if (digits.size() > 1)
+        digits.erase(1, 1); // the point
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    const int n = static_cast<int>(digits.size());
+    std::string text = number < 0 ? "-" : "";
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent < 0)
+            text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        else if (exponent <= n - 2)
+            text += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                    digits.substr(static_cast<std::size_t>(exponent + 1));
+        else
+            text += digits + std::string(static_cast<std::size_t>(exponent - n + 1), '0') + ".0";
+    } else {
+        text += digits.substr(0, 1);
+        if (n > 1)
+            text += "." + digits.substr(1);
+        const int magnitude = std::abs(exponent);
+        text += std::string(exponent < 0 ? "e-" : "e+") + (magnitude < 10 ? "0" : "") +
+                std::to_string(magnitude);
+    }
+    return text;
+}
+
 QString helper() { return QStringLiteral(KESTRUNE_TEST_HELPERS "/helper_console"); }
 
 } // namespace
@@ -266,6 +307,41 @@ void TestValues::real_text_has_shortest_digits()
         const std::string text = ::real_text(number);
         if (shown_digits(text) != expected)
             QFAIL(qPrintable(QString("%1 is written %2").arg(scientific.c_str(), text.c_str())));
+    }
+}
+
+// Every character of a real's text, against the rules made plainly from
+// std::to_chars's digits: the numbers above, and the decimals of up to three
+// places that a user types into the plotter, at every size it reads fast.
+void TestValues::real_text_follows_the_notation_rules_data()
+{
+    real_text_has_shortest_digits_data();
+    std::mt19937_64 generator(20270102);
+    std::vector<double> typed;
+    for (int places = 0; places <= 3; ++places)
+        for (long long limit = 10; limit <= 10'000'000'000'000'000; limit *= 10)
+            for (int i = 0; i < 200; ++i) {
+                const std::string text =
+                    std::to_string(generator() % static_cast<unsigned long long>(limit)) + "e-" +
+                    std::to_string(places);
+                double value = 0;
+                std::from_chars(text.data(), text.data() + text.size(), value);
+                if (value != 0)
+                    typed.push_back(i % 2 == 0 ? value : -value);
+            }
+    QTest::newRow("typed decimals of up to three places") << typed;
+}
+
+void TestValues::real_text_follows_the_notation_rules()
+{
+    QFETCH(std::vector<double>, numbers);
+    for (const double number : numbers) {
+        const std::string text = ::real_text(number);
+        const std::string expected = text_by_the_rules(number);
+        if (text != expected)
+            QFAIL(qPrintable(
+                QString("%1 is written %2, not %3")
+                    .arg(QString::number(number, 'g', 17), text.c_str(), expected.c_str())));
     }
 }
 
