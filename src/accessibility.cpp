@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
 
-#include "accessibletext.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -42,7 +40,9 @@ QWidget* announcer_of(QWidget* window)
     return announcer;
 }
 
-QAccessibleInterface* program_accessible(const QString& class_name, QObject* object)
+} // namespace
+
+QAccessibleInterface* role_accessible(const QString& class_name, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -51,8 +51,6 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (const QVariant role = widget->property(role_property); role.isValid())
         return new QAccessibleWidget(widget, role.value<QAccessible::Role>());
-    if (QAccessibleInterface* text = text_accessible(class_name, object))
-        return text;
     // The launcher and the tool windows are plain QWidgets; dialogs, menus
     // and pop-ups keep the toolkit's own roles.
     if (class_name == QLatin1String("QWidget") && widget->isWindow() &&
@@ -64,6 +62,8 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Chart);
     return nullptr;
 }
+
+namespace {
 
 // The width of the focus ring, in pixels.
 constexpr int focus_ring_width = 2;
@@ -188,13 +188,8 @@ std::optional<qsizetype> digits_of_number(QStringView text)
 
 } // namespace
 
-void install_accessibility()
+void install_focus_mark_style()
 {
-    static bool installed = false;
-    if (installed || !qApp)
-        return;
-    installed = true;
-    QAccessible::installFactory(program_accessible);
     QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
 }
 

@@ -2,6 +2,7 @@
 #include "accessibletext.h"
 
 #include "accessibility.h"
+#include "longlineedit.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -11,6 +12,10 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,15 +68,90 @@ QString no_attributes(int length, int* start, int* end)
     return {};
 }
 
-// A single-line text field (QLineEdit), as the toolkit's own interface shows
-// it, with whole attribute runs and words and sentences that end.
-class LineEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface {
+// What the text interface needs of a one-line field, whatever its kind: the
+// form's QLineEdits and the long field have the same functions under the
+// same names, but no common class.
+class FieldAdapter {
 public:
-    explicit LineEditAccessible(QLineEdit* edit)
-        : QAccessibleWidget(edit, QAccessible::EditableText)
+    virtual ~FieldAdapter() = default;
+    virtual QWidget* widget() const = 0;
+    // What the field shows: its text, or as many bullets for a password.
+    virtual QString shown() const = 0;
+    virtual void set_text(const QString& text) = 0;
+    virtual bool read_only() const = 0;
+    virtual bool password() const = 0;
+    virtual int cursor() const = 0;
+    // Moves the insertion point, and drops the selection.
+    virtual void set_cursor(int position) = 0;
+    virtual bool has_selection() const = 0;
+    virtual int selection_start() const = 0;
+    virtual int selection_end() const = 0;
+    virtual void select(int start, int length) = 0;
+    virtual void deselect() = 0;
+    // As typed: over the selection, or at the insertion point.
+    virtual void insert(const QString& text) = 0;
+    virtual void delete_selection() = 0;
+    // The position between characters nearest to a point of the widget.
+    virtual int position_at(const QPoint& point) const = 0;
+};
+
+template <class Edit> class FieldOf : public FieldAdapter {
+public:
+    explicit FieldOf(Edit* edit) : edit(edit) {}
+
+    QWidget* widget() const override { return edit; }
+    QString shown() const override
     {
+        if constexpr (std::is_same_v<Edit, QLineEdit>)
+            return edit->echoMode() == QLineEdit::NoEcho ? QString() : edit->displayText();
+        else
+            return edit->text();
+    }
+    void set_text(const QString& text) override { edit->setText(text); }
+    bool read_only() const override
+    {
+        if constexpr (std::is_same_v<Edit, QLineEdit>)
+            return edit->isReadOnly();
+        else
+            return false;
+    }
+    bool password() const override
+    {
+        if constexpr (std::is_same_v<Edit, QLineEdit>)
+            return edit->echoMode() != QLineEdit::Normal;
+        else
+            return false;
+    }
+    int cursor() const override { return edit->cursorPosition(); }
+    void set_cursor(int position) override
+    {
+        edit->deselect();
+        edit->setCursorPosition(position);
+    }
+    bool has_selection() const override { return edit->hasSelectedText(); }
+    int selection_start() const override { return edit->selectionStart(); }
+    int selection_end() const override { return edit->selectionEnd(); }
+    void select(int start, int length) override { edit->setSelection(start, length); }
+    void deselect() override { edit->deselect(); }
+    void insert(const QString& text) override { edit->insert(text); }
+    void delete_selection() override { edit->del(); }
+    int position_at(const QPoint& point) const override { return edit->cursorPositionAt(point); }
+
+private:
+    Edit* edit;
+};
+
+// A single-line text field (a QLineEdit or the long field), read with whole
+// attribute runs and in pieces that end, and edited at the offsets it is
+// given, as if typed.
+class FieldAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit FieldAccessible(std::unique_ptr<FieldAdapter> adapter)
+        : QAccessibleWidget(adapter->widget(), QAccessible::EditableText), field(std::move(adapter))
+    {
+        addControllingSignal(QStringLiteral("returnPressed()"));
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -85,35 +165,50 @@ public:
 
     QString text(QAccessible::Text type) const override
     {
+        const QString all = field->shown();
         QString text;
-        if (type == QAccessible::Value && edit()->echoMode() != QLineEdit::NoEcho)
-            text = shown();
+        if (type == QAccessible::Value)
+            text = all;
         if (text.isEmpty())
             text = QAccessibleWidget::text(type);
-        if (text.isEmpty() && type == QAccessible::Description)
-            text = edit()->placeholderText();
+        if (type != QAccessible::Description)
+            return text;
+        if (text.isEmpty())
+            if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+                text = edit->placeholderText();
+        // A text too long to be read out is told by its length and beginning
+        // first, where a screen reader looks when the user comes to the field.
+        if (all.size() > spoken_length)
+            text = spoken_text(all) + (text.isEmpty() ? QString() : "; " + text);
         return text;
+    }
+    void setText(QAccessible::Text type, const QString& text) override
+    {
+        if (type != QAccessible::Value)
+            return QAccessibleWidget::setText(type, text);
+        if (!field->read_only())
+            field->set_text(text);
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.editable = !edit()->isReadOnly();
-        state.readOnly = edit()->isReadOnly();
+        state.editable = !field->read_only();
+        state.readOnly = field->read_only();
         state.selectableText = true;
-        state.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+        state.passwordEdit = field->password();
         return state;
     }
 
     // Text
     QString text(int start, int end) const override
     {
-        const QString all = shown();
+        const QString all = field->shown();
         start = std::clamp(start, 0, int(all.size()));
         end = std::clamp(end, start, int(all.size()));
         return all.mid(start, end - start);
     }
-    int characterCount() const override { return int(shown().size()); }
+    int characterCount() const override { return int(field->shown().size()); }
     QString attributes(int, int* start, int* end) const override
     {
         return no_attributes(characterCount(), start, end);
@@ -121,97 +216,134 @@ public:
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                              int* end) const override
     {
-        return text_piece(shown(), offset, boundary, Piece::before, start, end);
+        return text_piece(field->shown(), offset, boundary, Piece::before, start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                          int* end) const override
     {
-        return text_piece(shown(), offset, boundary, Piece::at, start, end);
+        return text_piece(field->shown(), offset, boundary, Piece::at, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                             int* end) const override
     {
-        return text_piece(shown(), offset, boundary, Piece::after, start, end);
+        return text_piece(field->shown(), offset, boundary, Piece::after, start, end);
     }
 
-    int cursorPosition() const override { return edit()->cursorPosition(); }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
-    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    int cursorPosition() const override { return field->cursor(); }
+    void setCursorPosition(int position) override
+    {
+        field->set_cursor(std::clamp(position, 0, characterCount()));
+    }
+    int selectionCount() const override { return field->has_selection() ? 1 : 0; }
     void selection(int index, int* start, int* end) const override
     {
         *start = *end = 0;
-        if (index != 0 || !edit()->hasSelectedText())
+        if (index != 0 || !field->has_selection())
             return;
-        *start = edit()->selectionStart();
-        *end = edit()->selectionEnd();
+        *start = field->selection_start();
+        *end = field->selection_end();
     }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override
     {
         if (index == 0)
-            edit()->deselect();
+            field->deselect();
     }
     void setSelection(int index, int start, int end) override
     {
-        if (index == 0)
-            edit()->setSelection(start, end - start);
+        if (index != 0)
+            return;
+        const auto [from, to] = span(start, end);
+        field->select(from, to - from);
     }
 
-    // Measured with the field's font from where the insertion point stands
-    // now, so it follows the field's scrolling; exact for text written left
-    // to right, which is all the program's fields hold.
+    // Measured with the field's font from the insertion point, which is the
+    // middle of the field's caret rectangle, so it follows the field's
+    // scrolling; exact for text written left to right, which is all the
+    // program's fields hold. A character far from the insertion point lies
+    // well outside the field and is not measured.
     QRect characterRect(int offset) const override
     {
-        const QString all = shown();
-        if (offset < 0 || offset >= all.size())
+        const QString all = field->shown();
+        const int here = field->cursor();
+        if (offset < 0 || offset >= all.size() || std::abs(offset - here) > measured_reach)
             return {};
-        const QFontMetrics metrics(edit()->font());
-        const QRect cursor = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int origin = cursor.x() - metrics.horizontalAdvance(all.left(cursorPosition()));
-        const QPoint corner(origin + metrics.horizontalAdvance(all.left(offset)), cursor.y());
-        return {edit()->mapToGlobal(corner),
-                QSize(metrics.horizontalAdvance(all.mid(offset, 1)), cursor.height())};
+        QWidget* edit = widget();
+        const QFontMetrics metrics(edit->font());
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int caret_x = caret.x() + caret.width() / 2;
+        const int from = std::min(offset, here);
+        const int between = metrics.horizontalAdvance(all.mid(from, std::max(offset, here) - from));
+        const int x = offset < here ? caret_x - between : caret_x + between;
+        const int width = metrics.horizontalAdvance(all.mid(
+            offset, offset + 1 < all.size() && all.at(offset + 1).isLowSurrogate() ? 2 : 1));
+        return {edit->mapToGlobal(QPoint(x, caret.y())), QSize(width, metrics.height())};
     }
+    // The character under the point, or -1 where there is none (outside the
+    // field, beside the text).
     int offsetAtPoint(const QPoint& point) const override
     {
-        const QPoint local = edit()->mapFromGlobal(point);
-        if (!edit()->rect().contains(local))
+        QWidget* edit = widget();
+        if (!edit->rect().contains(edit->mapFromGlobal(point)))
             return -1;
-        return edit()->cursorPositionAt(local);
+        const int position = field->position_at(edit->mapFromGlobal(point));
+        for (int offset : {position - 1, position})
+            if (characterRect(offset).contains(point))
+                return offset;
+        return -1;
     }
     void scrollToSubstring(int start, int end) override
     {
-        edit()->setCursorPosition(end);
-        edit()->setCursorPosition(start);
+        field->set_cursor(std::clamp(end, 0, characterCount()));
+        field->set_cursor(std::clamp(start, 0, characterCount()));
     }
 
-    // Editable text, as if typed: the field's edit signals follow.
+    // Editable text, as if typed at the offsets given: the field's edit
+    // signals follow. The stretch between two offsets is the same in either
+    // order; an offset past the end is the end, and a negative end too, as
+    // the AT-SPI interface reads it.
     void deleteText(int start, int end) override
     {
-        if (edit()->isReadOnly())
+        const auto [from, to] = span(start, end);
+        if (field->read_only() || from == to)
             return;
-        edit()->setSelection(start, end - start);
-        edit()->del();
+        field->select(from, to - from);
+        field->delete_selection();
     }
     void insertText(int offset, const QString& text) override
     {
-        if (edit()->isReadOnly())
+        if (field->read_only())
             return;
-        edit()->setCursorPosition(offset);
-        edit()->insert(text);
+        field->set_cursor(std::clamp(offset, 0, characterCount()));
+        field->insert(text);
     }
     void replaceText(int start, int end, const QString& text) override
     {
-        if (edit()->isReadOnly())
+        if (field->read_only())
             return;
-        edit()->setSelection(start, end - start);
-        edit()->insert(text);
+        const auto [from, to] = span(start, end);
+        if (to > from)
+            field->select(from, to - from);
+        else
+            field->set_cursor(from);
+        field->insert(text);
     }
 
 private:
-    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
-    // What the field shows: its text, or as many bullets for a password.
-    QString shown() const { return edit()->displayText(); }
+    // How far from the insertion point a character is measured.
+    static constexpr int measured_reach = 4096;
+
+    std::pair<int, int> span(int start, int end) const
+    {
+        const int length = characterCount();
+        if (end < 0)
+            end = length;
+        start = std::clamp(start, 0, length);
+        end = std::clamp(end, 0, length);
+        return std::minmax(start, end);
+    }
+
+    std::unique_ptr<FieldAdapter> field;
 };
 
 // A choice box that cannot be typed in (QComboBox): its name is its current
@@ -377,7 +509,11 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
 QAccessibleInterface* text_accessible(const QString& class_name, QObject* object)
 {
     if (class_name == QLatin1String("QLineEdit"))
-        return new LineEditAccessible(static_cast<QLineEdit*>(object));
+        return new FieldAccessible(
+            std::make_unique<FieldOf<QLineEdit>>(static_cast<QLineEdit*>(object)));
+    if (class_name == QLatin1String("LongLineEdit"))
+        return new FieldAccessible(
+            std::make_unique<FieldOf<LongLineEdit>>(static_cast<LongLineEdit*>(object)));
     if (class_name == QLatin1String("QComboBox")) {
         auto* box = static_cast<QComboBox*>(object);
         if (!box->isEditable())

@@ -2,7 +2,9 @@
 #pragma once
 
 // Accessible interfaces of the program's own for its single-line text fields
-// and its choice boxes, in place of the toolkit's. Qt 6.4's own mislead a
+// (the form's QLineEdits and the long field, LongLineEdit, through one
+// interface over a small adapter of each kind) and its choice boxes, in
+// place of the toolkit's. Qt 6.4's own mislead a
 // screen reader: a text field reports its text attributes in empty runs
 // (the run at an offset starts and ends there), from which Orca cuts the
 // field's text one character short ("1 selected." for a selected "12"); it
@@ -28,6 +30,6 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
                    Piece which, int* start, int* end);
 
 // The program's interface for `object` of class `class_name` where the
-// toolkit's would mislead (a QLineEdit, a QComboBox that cannot be typed
-// in), or null.
+// toolkit's would mislead or is missing (a QLineEdit, a LongLineEdit, a
+// QComboBox that cannot be typed in), or null.
 QAccessibleInterface* text_accessible(const QString& class_name, QObject* object);

@@ -19,10 +19,10 @@
 // scrolling, keys, mouse selection, double and triple clicks, clipboard and
 // X11 primary selection, undo and redo in the same steps, context menu and
 // input methods; its public functions and signals carry QLineEdit's names.
-// Its accessible interface (below) reads the text in pieces and reports each
-// change by the part that changed, not by the old and the new whole text.
+// It reports each change to a screen reader by the part that changed, not by
+// the old and the new whole text; its accessible interface is the program's
+// one for every text field (accessibletext.h).
 
-#include <QAccessibleWidget>
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QPoint>
@@ -221,51 +221,4 @@ private:
     int view_offset = 0;
 
     mutable Window window;
-};
-
-// What a screen reader reads in a LongLineEdit: an editable text whose
-// value is the whole text, read in pieces (a character, a word, a sentence
-// around an offset is found in the text near that offset, not in all of it).
-class LongLineEditAccessible : public QAccessibleWidget,
-                               public QAccessibleTextInterface,
-                               public QAccessibleEditableTextInterface {
-public:
-    explicit LongLineEditAccessible(QWidget* widget);
-
-    // Answers for LongLineEdit; installed once by the first field made.
-    static QAccessibleInterface* factory(const QString& class_name, QObject* object);
-
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text t, const QString& text) override;
-    QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override;
-
-    // QAccessibleTextInterface
-    void addSelection(int start_offset, int end_offset) override;
-    QString attributes(int offset, int* start_offset, int* end_offset) const override;
-    int cursorPosition() const override;
-    QRect characterRect(int offset) const override;
-    int selectionCount() const override;
-    int offsetAtPoint(const QPoint& point) const override;
-    void selection(int selection_index, int* start_offset, int* end_offset) const override;
-    QString text(int start_offset, int end_offset) const override;
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary_type,
-                             int* start_offset, int* end_offset) const override;
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary_type,
-                            int* start_offset, int* end_offset) const override;
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary_type, int* start_offset,
-                         int* end_offset) const override;
-    void removeSelection(int selection_index) override;
-    void setCursorPosition(int position) override;
-    void setSelection(int selection_index, int start_offset, int end_offset) override;
-    int characterCount() const override;
-    void scrollToSubstring(int start_index, int end_index) override;
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int start_offset, int end_offset) override;
-    void insertText(int offset, const QString& text) override;
-    void replaceText(int start_offset, int end_offset, const QString& text) override;
-
-private:
-    LongLineEdit* field() const;
 };

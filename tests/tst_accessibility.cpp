@@ -5,6 +5,7 @@
 // pressing a launcher button, and a focus mark that can be seen.
 
 #include "accessibility.h"
+#include "accessiblefactory.h"
 #include "longlineedit.h"
 #include "lottery_support.h"
 #include "mainwindow.h"
@@ -179,6 +180,67 @@ QString read_piece(QAccessibleTextInterface* text, const QString& which, int off
     return text->textAfterOffset(offset, boundary, start, end);
 }
 
+// A field of each kind that the program makes, alone in a window with the
+// same font and width: the form's QLineEdit and the long field.
+struct TwoFields {
+    QWidget window{nullptr, Qt::Window};
+    QLineEdit* line = new QLineEdit(&window);
+    LongLineEdit* long_field = new LongLineEdit(&window);
+
+    explicit TwoFields(SetUpKey)
+    {
+        window.setWindowTitle("fields");
+        QFont font("DejaVu Sans", 12);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        int y = 10;
+        for (QWidget* field : {static_cast<QWidget*>(line), static_cast<QWidget*>(long_field)}) {
+            field->setFont(font);
+            field->setGeometry(10, y, 300, field->sizeHint().height());
+            y += 50;
+        }
+        window.resize(320, 110);
+    }
+
+    QWidget* of(const QString& kind) const
+    {
+        return kind == "form field" ? static_cast<QWidget*>(line) : long_field;
+    }
+};
+
+// Gives a field of either kind its text, as the program does, with the
+// insertion point at `cursor`.
+void set_field_text(QWidget* field, const QString& text, int cursor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setText(text);
+        line->setCursorPosition(cursor);
+    } else {
+        auto* long_field = static_cast<LongLineEdit*>(field);
+        long_field->setText(text);
+        long_field->setCursorPosition(cursor);
+    }
+}
+
+QString field_text(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return static_cast<LongLineEdit*>(field)->text();
+}
+
+// Where a field's text begins, in the field's pixels, as its painting shows
+// it: the first column of ink (darker than the frame), less the first
+// character's left bearing.
+std::optional<int> painted_text_origin(QWidget* field, const QString& text)
+{
+    const QImage picture = field->grab().toImage();
+    for (int x = 3; x < picture.width() - 3; ++x)
+        for (int y = 3; y < picture.height() - 3; ++y)
+            if (qGray(picture.pixel(x, y)) < 96)
+                return x - QFontMetrics(field->font()).leftBearing(text.at(0));
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The keyboard.
 
@@ -261,6 +323,10 @@ private slots:
     void text_field_pieces();
     void long_text_pieces_data();
     void long_text_pieces();
+    void field_points_data();
+    void field_points();
+    void field_edits_data();
+    void field_edits();
     void text_field_selection_and_runs_are_whole();
     void choice_box_value_is_its_text();
 
@@ -635,6 +701,7 @@ void TestAccessibility::announcement_changes_no_control()
 
 void TestAccessibility::text_field_pieces_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("boundary");
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("offset");
@@ -643,24 +710,32 @@ void TestAccessibility::text_field_pieces_data()
     QTest::addColumn<int>("end");
 
     // In "ann example": "ann" 0-3, a blank 3-4, "example" 4-11.
-    auto row = [](const char* name, QAccessible::TextBoundaryType boundary, const char* which,
-                  int offset, const char* piece, int start, int end) {
-        QTest::newRow(name) << int(boundary) << which << offset << piece << start << end;
-    };
-    row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
-    row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
-    row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
-    row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
-    row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
-    row("word inside a word", QAccessible::WordBoundary, "at", 6, "example", 4, 11);
-    row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
-    row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
-    row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
-    row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
-    row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
-    row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
-    row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
-    row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* name, QAccessible::TextBoundaryType boundary, const char* which,
+                       int offset, const char* piece, int start, int end) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, name)))
+                << QString(kind) << int(boundary) << which << offset << piece << start << end;
+        };
+        row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
+        row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
+        row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
+        row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
+        row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
+        row("word inside a word", QAccessible::WordBoundary, "at", 6, "example", 4, 11);
+        row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
+        row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
+        row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
+        row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
+        row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
+        row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
+        row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
+        row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
+        row("line before the end", QAccessible::LineBoundary, "before", 11, "ann example", 0, 11);
+        row("sentence at the start", QAccessible::SentenceBoundary, "at", 0, "ann example", 0, 11);
+        row("character before the start", QAccessible::CharBoundary, "before", 0, "", -1, -1);
+        row("character after the end", QAccessible::CharBoundary, "after", 11, "", -1, -1);
+        row("word before the start", QAccessible::WordBoundary, "before", 0, "", -1, -1);
+    }
 }
 
 // A number of many digits is one word and one line; a screen reader gets it
@@ -720,6 +795,7 @@ void TestAccessibility::long_text_pieces()
 // hang the program.
 void TestAccessibility::text_field_pieces()
 {
+    QFETCH(QString, kind);
     QFETCH(int, boundary);
     QFETCH(QString, which);
     QFETCH(int, offset);
@@ -727,11 +803,23 @@ void TestAccessibility::text_field_pieces()
     QFETCH(int, start);
     QFETCH(int, end);
 
-    const OpenWindow open = opened("form");
-    QVERIFY(open.window);
-    QVERIFY(tab_to("Email"));
-    QTest::keyClicks(QApplication::focusWidget(), "ann example");
-    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    // The form's field, typed into; the long field, given its text.
+    OpenWindow open;
+    std::unique_ptr<TwoFields> fields;
+    QWidget* field = nullptr;
+    if (kind == "form field") {
+        open = opened("form");
+        QVERIFY(open.window);
+        QVERIFY(tab_to("Email"));
+        field = QApplication::focusWidget();
+        QTest::keyClicks(field, "ann example");
+    } else {
+        fields = shown<TwoFields>();
+        QVERIFY(fields);
+        field = fields->long_field;
+        set_field_text(field, "ann example", 3);
+    }
+    QAccessibleTextInterface* text = accessible(field)->textInterface();
     QVERIFY(text);
     QCOMPARE(text->characterCount(), 11);
     const auto type = QAccessible::TextBoundaryType(boundary);
@@ -741,6 +829,140 @@ void TestAccessibility::text_field_pieces()
     QCOMPARE(got, piece);
     QCOMPARE(got_start, start);
     QCOMPARE(got_end, end);
+}
+
+// Where a screen reader's mouse review asks for the character under a point,
+// and for a character's place: the answers written out for "ann example" in
+// a field of each kind, the insertion point at 3 (so that no answer is the
+// insertion point's). A point is given as a character's middle, found from
+// where the field paints its text, or as a place outside the text.
+void TestAccessibility::field_points_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<int>("offset");
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* what, const char* point, int character, int offset) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, what)))
+                << QString(kind) << QString(point) << character << offset;
+        };
+        row("the first character", "on", 0, 0);
+        row("the fifth character", "on", 4, 4);
+        row("the last character", "on", 10, 10);
+        row("left of the field", "left of the field", -1, -1);
+        row("below the field", "below the field", -1, -1);
+        row("inside the field, right of the text", "right of the text", -1, -1);
+    }
+}
+
+void TestAccessibility::field_points()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, point);
+    QFETCH(int, character);
+    QFETCH(int, offset);
+
+    const auto fields = shown<TwoFields>();
+    QVERIFY(fields);
+    QWidget* field = fields->of(kind);
+    const QString text = "ann example";
+    set_field_text(field, text, 3);
+    QAccessibleTextInterface* iface = accessible(field)->textInterface();
+    QVERIFY(iface);
+    const std::optional<int> origin = painted_text_origin(field, text);
+    QVERIFY(origin);
+    const QFontMetrics metrics(field->font());
+    const int middle = field->height() / 2;
+    QPoint local;
+    if (point == "on") {
+        const int left = *origin + metrics.horizontalAdvance(text.left(character));
+        local = QPoint(left + metrics.horizontalAdvance(text.at(character)) / 2, middle);
+        // The character's rectangle: where it is painted, inside the field.
+        const QRect rect = iface->characterRect(character);
+        const QRect inside(field->mapToGlobal(QPoint(0, 0)), field->size());
+        QVERIFY2(inside.contains(rect), qPrintable(QString("(%1,%2 %3x%4)")
+                                                       .arg(rect.x() - inside.x())
+                                                       .arg(rect.y() - inside.y())
+                                                       .arg(rect.width())
+                                                       .arg(rect.height())));
+        QVERIFY2(std::abs(rect.x() - field->mapToGlobal(QPoint(left, 0)).x()) <= 1,
+                 qPrintable(QString("left at %1, painted at %2")
+                                .arg(field->mapFromGlobal(rect.topLeft()).x())
+                                .arg(left)));
+        QVERIFY(std::abs(rect.width() - metrics.horizontalAdvance(text.at(character))) <= 1);
+        QVERIFY(rect.contains(field->mapToGlobal(local)));
+    } else if (point == "left of the field") {
+        local = QPoint(-5, middle);
+    } else if (point == "below the field") {
+        local = QPoint(*origin + 2, field->height() + 5);
+    } else {
+        local = QPoint(*origin + metrics.horizontalAdvance(text) + 20, middle);
+        QVERIFY(local.x() < field->width() - 4);
+    }
+    QCOMPARE(iface->offsetAtPoint(field->mapToGlobal(local)), offset);
+    QCOMPARE(iface->cursorPosition(), 3);
+}
+
+// Edits that an assistive technology makes at given offsets, not where the
+// insertion point is (3, in "ann example"), with the text and insertion
+// point they leave, written out.
+void TestAccessibility::field_edits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("cursor");
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* what, const char* edit, int from, int to, const char* text,
+                       const char* result, int cursor) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, what)))
+                << QString(kind) << QString(edit) << from << to << QString(text) << QString(result)
+                << cursor;
+        };
+        row("insert at 100, past the end", "insert", 100, 0, "!", "ann example!", 12);
+        row("insert at the start", "insert", 0, 0, "> ", "> ann example", 2);
+        row("insert at a negative offset", "insert", -4, 0, "X", "Xann example", 1);
+        row("insert inside a word", "insert", 6, 0, "-", "ann ex-ample", 7);
+        row("delete 6 to 2", "delete", 6, 2, "", "anample", 2);
+        row("delete 2 to 6", "delete", 2, 6, "", "anample", 2);
+        row("delete from 4 to a negative end", "delete", 4, -1, "", "ann ", 4);
+        row("delete nothing, 5 to 5", "delete", 5, 5, "", "ann example", 3);
+        row("replace 4 to 11", "replace", 4, 11, "form", "ann form", 8);
+        row("replace 5 to 3", "replace", 5, 3, "_", "ann_xample", 4);
+        row("replace at 7, nothing removed", "replace", 7, 7, "+", "ann exa+mple", 8);
+    }
+}
+
+void TestAccessibility::field_edits()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, edit);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    QFETCH(int, cursor);
+
+    const auto fields = shown<TwoFields>();
+    QVERIFY(fields);
+    QWidget* field = fields->of(kind);
+    set_field_text(field, "ann example", 3);
+    QAccessibleEditableTextInterface* editable = accessible(field)->editableTextInterface();
+    QAccessibleTextInterface* iface = accessible(field)->textInterface();
+    QVERIFY(editable && iface);
+    if (edit == "insert")
+        editable->insertText(from, text);
+    else if (edit == "delete")
+        editable->deleteText(from, to);
+    else
+        editable->replaceText(from, to, text);
+    QCOMPARE(field_text(field), result);
+    QCOMPARE(iface->text(0, iface->characterCount()), result);
+    QCOMPARE(iface->cursorPosition(), cursor);
 }
 
 // Tab into a field selects its text; the selection and the attribute runs
