@@ -45,6 +45,11 @@ void reach_by_tab(QWidget* widget);
 // one is told by its length and beginning, or read in pieces of this length.
 constexpr int spoken_length = 40;
 
+// The longest stretch of a text that a screen reader is given as it is, when
+// it asks for one (the text between two places of the insertion point, a
+// selection); a longer one is told as spoken_text tells it.
+constexpr int spoken_stretch = 5 * spoken_length;
+
 // A text as a screen reader is to say it: in full when short; otherwise how
 // long it is and its beginning ("a number of 30103 digits, beginning
 // 99900209301438450794"), since a screen reader would spend minutes reading

@@ -26,4 +26,5 @@ void install_accessibility()
     installed = true;
     QAccessible::installFactory(program_accessible);
     install_focus_mark_style();
+    keep_selection_over_focus_changes();
 }

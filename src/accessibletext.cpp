@@ -6,7 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
@@ -19,6 +21,10 @@
 #include <vector>
 
 namespace {
+
+// Where a field keeps, while it does not have the focus, the selection it
+// had when the focus left it, and the length of its text then.
+constexpr const char* held_selection_property = "kestrune_held_selection";
 
 // Where the pieces of the stretch [from, to) of `text` begin and end, in
 // order: `from`, each boundary that starts or ends an item of `type` (each
@@ -66,6 +72,25 @@ QString no_attributes(int length, int* start, int* end)
     *start = 0;
     *end = length;
     return {};
+}
+
+// The stretch [start, end) of a text, as a text interface gives it to a
+// screen reader: as it is when it can be said at once; a longer one told by
+// its length and beginning (spoken_text). A screen reader asks for the text
+// between the old and the new insertion point after a second word move in a
+// row, and for the whole selection when it grows, and says all it is given:
+// a number of a million digits, read in the time a key press allows, would
+// hold the screen reader for seconds.
+QString text_stretch(const QString& text, int start, int end)
+{
+    const int length = int(text.size());
+    if (end < 0)
+        end = length;
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    if (end - start > spoken_stretch)
+        return spoken_text(text.mid(start, end - start));
+    return text.mid(start, end - start);
 }
 
 // What the text interface needs of a one-line field, whatever its kind: the
@@ -203,10 +228,7 @@ public:
     // Text
     QString text(int start, int end) const override
     {
-        const QString all = field->shown();
-        start = std::clamp(start, 0, int(all.size()));
-        end = std::clamp(end, start, int(all.size()));
-        return all.mid(start, end - start);
+        return text_stretch(field->shown(), start, end);
     }
     int characterCount() const override { return int(field->shown().size()); }
     QString attributes(int, int* start, int* end) const override
@@ -234,14 +256,17 @@ public:
     {
         field->set_cursor(std::clamp(position, 0, characterCount()));
     }
-    int selectionCount() const override { return field->has_selection() ? 1 : 0; }
+    int selectionCount() const override
+    {
+        int start = 0;
+        int end = 0;
+        return reported_selection(&start, &end) ? 1 : 0;
+    }
     void selection(int index, int* start, int* end) const override
     {
         *start = *end = 0;
-        if (index != 0 || !field->has_selection())
-            return;
-        *start = field->selection_start();
-        *end = field->selection_end();
+        if (index != 0 || !reported_selection(start, end))
+            *start = *end = 0;
     }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override
@@ -330,6 +355,24 @@ public:
     }
 
 private:
+    // The selection a screen reader is told of: the field's own, or while
+    // the field does not have the focus, the one it had when the focus left
+    // it (see FocusAndSelection).
+    bool reported_selection(int* start, int* end) const
+    {
+        if (field->has_selection()) {
+            *start = field->selection_start();
+            *end = field->selection_end();
+            return true;
+        }
+        const QVariantList held = widget()->property(held_selection_property).toList();
+        if (widget()->hasFocus() || held.size() != 3 || held[2].toInt() != characterCount())
+            return false;
+        *start = held[0].toInt();
+        *end = held[1].toInt();
+        return true;
+    }
+
     // How far from the insertion point a character is measured.
     static constexpr int measured_reach = 4096;
 
@@ -457,7 +500,78 @@ private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// A field selects its whole text when Tab brings the focus to it, and drops
+// its selection when the focus leaves, each time before the toolkit tells of
+// the focus; a screen reader that hears the selection change first says it,
+// and then the field with its selection ("12+3", "selected", "Expression
+// text.", "12+3 selected."), and on leaving "Text unselected." before the
+// next control. So a field's text interface goes on reporting, while the
+// field does not have the focus, the selection it had when the focus left
+// (while its text keeps its length): leaving changes nothing a screen reader
+// hears, and coming back to the same selection neither. And where the
+// selection is new, the field tells its selection again once the focus has
+// come: a screen reader takes the later of two selection changes of one
+// object for both, and by then it has said the field with its selection.
+class FocusAndSelection : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) ||
+            !(qobject_cast<QLineEdit*>(watched) || qobject_cast<LongLineEdit*>(watched)))
+            return false;
+        auto* field = static_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (type == QEvent::FocusOut) {
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+            QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+            if (!text || text->selectionCount() == 0) {
+                field->setProperty(held_selection_property, QVariant());
+                return false;
+            }
+            int start = 0;
+            int end = 0;
+            text->selection(0, &start, &end);
+            field->setProperty(held_selection_property,
+                               QVariantList{start, end, text->characterCount()});
+            return false;
+        }
+        field->setProperty(held_selection_property, QVariant());
+        if (QAccessible::isActive())
+            QMetaObject::invokeMethod(
+                field,
+                [field] {
+                    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+                    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+                    if (!field->hasFocus() || !text || text->selectionCount() == 0)
+                        return;
+                    int start = 0;
+                    int end = 0;
+                    text->selection(0, &start, &end);
+                    QAccessibleTextSelectionEvent told(field, start, end);
+                    told.setCursorPosition(text->cursorPosition());
+                    QAccessible::updateAccessibility(&told);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
 } // namespace
+
+void keep_selection_over_focus_changes()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new FocusAndSelection(qApp));
+}
 
 QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryType boundary,
                    Piece which, int* start, int* end)
@@ -485,6 +599,19 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
         break;
     default: // a line, a paragraph, the whole text: one line
         break;
+    }
+    // A line too long to be said at once, which is a whole text, is given as
+    // no text at the offset: a screen reader says the line of a field when
+    // the user comes to it, and a piece of it would be heard as the whole
+    // (the last digits of a number, "selected"); it says the field's
+    // description, which tells such a text by its length and beginning.
+    // (It reads what it says again by offsets, so the line cannot be told
+    // in other words than its own characters.)
+    if (type == QTextBoundaryFinder::Line && length > spoken_length) {
+        if (which != Piece::at)
+            return {};
+        *start = *end = offset;
+        return {};
     }
     const std::vector<int> bounds = piece_bounds(text, from, to, type);
     const int pieces = int(bounds.size()) - 1;

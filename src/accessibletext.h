@@ -21,8 +21,9 @@ class QObject;
 // The piece of `text` that `boundary` delimits at, before or after `offset`,
 // and its bounds, as a text interface reports it. Words and sentences are
 // the toolkit's (QTextBoundaryFinder): a run of word characters, of blanks,
-// or a mark, is a piece; a line is the whole text; a piece longer than
-// spoken_length comes in pieces of that length. At the end of the text, the
+// or a mark, is a piece; a line is the whole text, or when longer than
+// spoken_length no text (empty, both bounds at the offset); a longer piece
+// comes in pieces of that length. At the end of the text, the
 // piece at the offset is the last one (not so for a character). Where there
 // is no piece, the text is empty and both bounds are -1.
 enum class Piece { before, at, after };
@@ -33,3 +34,9 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
 // toolkit's would mislead or is missing (a QLineEdit, a LongLineEdit, a
 // QComboBox that cannot be typed in), or null.
 QAccessibleInterface* text_accessible(const QString& class_name, QObject* object);
+
+// Makes a text field tell a screen reader of its selection so that coming
+// to the field and leaving it are each heard once: the selection that Tab
+// makes, and the one that leaving drops, are not heard besides the field
+// itself. Installed once, for the whole application.
+void keep_selection_over_focus_changes();

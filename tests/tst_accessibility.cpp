@@ -738,9 +738,11 @@ void TestAccessibility::text_field_pieces_data()
     }
 }
 
-// A number of many digits is one word and one line; a screen reader gets it
-// in pieces of 40 digits, by word and by line alike, the last piece the rest.
-// Here the display holds the 95 digits of 9**99.
+// A number of many digits is one word and one line; a screen reader gets
+// the word in pieces of 40 digits, the last piece the rest, and no line
+// (which it says when the user comes to the field, where a piece would be
+// heard as the whole; the description tells the number's length and
+// beginning). Here the display holds the 95 digits of 9**99.
 void TestAccessibility::long_text_pieces_data()
 {
     QTest::addColumn<int>("boundary");
@@ -748,21 +750,24 @@ void TestAccessibility::long_text_pieces_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
-    for (const auto& [boundary, name] :
-         {std::pair{QAccessible::WordBoundary, "word"}, {QAccessible::LineBoundary, "line"}}) {
-        auto row = [&](const char* what, const char* which, int offset, int start, int end) {
-            QTest::newRow(qPrintable(QString("%1 %2").arg(name, what)))
-                << int(boundary) << which << offset << start << end;
-        };
-        row("at the start", "at", 0, 0, 40);
-        row("at the last digit of the first piece", "at", 39, 0, 40);
-        row("at the second piece", "at", 40, 40, 80);
-        row("after the first piece", "after", 10, 40, 80);
-        row("before the second piece", "before", 45, 0, 40);
-        row("at the end", "at", 95, 80, 95);
-    }
+    auto row = [&](const char* what, QAccessible::TextBoundaryType boundary, const char* which,
+                   int offset, int start, int end) {
+        QTest::newRow(what) << int(boundary) << which << offset << start << end;
+    };
+    const auto word = QAccessible::WordBoundary;
+    row("word at the start", word, "at", 0, 0, 40);
+    row("word at the last digit of the first piece", word, "at", 39, 0, 40);
+    row("word at the second piece", word, "at", 40, 40, 80);
+    row("word after the first piece", word, "after", 10, 40, 80);
+    row("word before the second piece", word, "before", 45, 0, 40);
+    row("word at the end", word, "at", 95, 80, 95);
+    const auto line = QAccessible::LineBoundary;
+    row("line at the start", line, "at", 0, 0, 0);
+    row("line in the middle", line, "at", 45, 45, 45);
+    row("line at the end", line, "at", 95, 95, 95);
+    row("line after the start", line, "after", 10, -1, -1);
+    row("line before the end", line, "before", 95, -1, -1);
 }
-
 void TestAccessibility::long_text_pieces()
 {
     QFETCH(int, boundary);
