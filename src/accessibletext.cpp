@@ -26,6 +26,9 @@ namespace {
 // had when the focus left it, and the length of its text then.
 constexpr const char* held_selection_property = "kestrune_held_selection";
 
+// Where a field keeps the text that was refused (mark_refused).
+constexpr const char* refused_text_property = "kestrune_refused_text";
+
 // Where the pieces of the stretch [from, to) of `text` begin and end, in
 // order: `from`, each boundary that starts or ends an item of `type` (each
 // boundary, for characters), and `to`. A piece longer than `spoken_length`
@@ -202,9 +205,13 @@ public:
             if (auto* edit = qobject_cast<QLineEdit*>(widget()))
                 text = edit->placeholderText();
         // A text too long to be read out is told by its length and beginning
-        // first, where a screen reader looks when the user comes to the field.
+        // first, where a screen reader looks when the user comes to the field;
+        // a refused text by why it was refused.
         if (all.size() > spoken_length)
             text = spoken_text(all) + (text.isEmpty() ? QString() : "; " + text);
+        const QVariantList refused = widget()->property(refused_text_property).toList();
+        if (refused.size() == 2 && refused[0].toString() == all)
+            text = refused[1].toString() + (text.isEmpty() ? QString() : "; " + text);
         return text;
     }
     void setText(QAccessible::Text type, const QString& text) override
@@ -389,6 +396,26 @@ private:
     std::unique_ptr<FieldAdapter> field;
 };
 
+// Whether a key pressed on a choice box is being handled: a choice made in
+// the opened list is said by the box itself when the focus comes back to it,
+// so only a choice that a key makes with the list closed is announced.
+class KeyOnBox : public QObject {
+public:
+    explicit KeyOnBox(QComboBox* box) : QObject(box) { box->installEventFilter(this); }
+    bool pressing = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
+            pressing = true;
+            QMetaObject::invokeMethod(
+                this, [this] { pressing = false; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 // A choice box that cannot be typed in (QComboBox): its name is its current
 // choice, as in the toolkit's own interface, its one child the list it pops
 // up; and its current choice is also its text, which is where a screen
@@ -400,10 +427,13 @@ class ChoiceAccessible : public QAccessibleWidget, public QAccessibleTextInterfa
 public:
     explicit ChoiceAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox)
     {
-        QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString& choice) {
-            if (box->hasFocus() && !box->view()->isVisible() && !choice.isEmpty())
-                announce(box, choice);
-        });
+        auto* keys = new KeyOnBox(box);
+        QObject::connect(box, &QComboBox::currentTextChanged, box,
+                         [box, keys](const QString& choice) {
+                             if (keys->pressing && box->hasFocus() && !box->view()->isVisible() &&
+                                 !choice.isEmpty())
+                                 announce(box, choice);
+                         });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -563,6 +593,16 @@ protected:
 };
 
 } // namespace
+
+void mark_refused(QWidget* field, const QString& why)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        field->setProperty(refused_text_property,
+                           QVariantList{FieldOf<QLineEdit>(line).shown(), why});
+    else if (auto* long_field = qobject_cast<LongLineEdit*>(field))
+        field->setProperty(refused_text_property,
+                           QVariantList{FieldOf<LongLineEdit>(long_field).shown(), why});
+}
 
 void keep_selection_over_focus_changes()
 {

@@ -35,6 +35,10 @@ QString text_piece(const QString& text, int offset, QAccessible::TextBoundaryTyp
 // QComboBox that cannot be typed in), or null.
 QAccessibleInterface* text_accessible(const QString& class_name, QObject* object);
 
+// Marks a text field's text as refused, and why: a screen reader hears why
+// first in the field's description, while the field holds that text.
+void mark_refused(QWidget* field, const QString& why);
+
 // Makes a text field tell a screen reader of its selection so that coming
 // to the field and leaving it are each heard once: the selection that Tab
 // makes, and the one that leaving drops, are not heard besides the field

@@ -52,6 +52,28 @@ QString key_name(const QString& text)
 // beginning.
 QString spoken_result(const QString& shown) { return "Result: " + spoken_text(shown.trimmed()); }
 
+// What a key did to the display, as it is spoken: the display itself when it
+// is short and sounds different from before; otherwise what the key added or
+// removed, then the display, so that a key on a long display or one that
+// removes a blank is not heard as nothing ("7 added: a number of 30104
+// digits, ...", "space removed: error").
+QString spoken_key(const QString& before, const QString& after)
+{
+    if (after.isEmpty())
+        return spoken_text(after);
+    if (after.size() <= spoken_length && after.trimmed() != before.trimmed())
+        return after;
+    const auto named = [](const QString& piece) {
+        return piece.trimmed().isEmpty() ? QStringLiteral("space") : piece.trimmed();
+    };
+    const QString now = spoken_text(after.trimmed());
+    if (after.size() > before.size() && after.startsWith(before))
+        return named(after.mid(before.size())) + " added: " + now;
+    if (before.size() > after.size() && before.startsWith(after))
+        return named(before.mid(after.size())) + " removed: " + now;
+    return now;
+}
+
 } // namespace
 
 CalculatorGUI::CalculatorGUI(QWidget* root) : root(root)
@@ -86,10 +108,16 @@ void CalculatorGUI::create_widgets()
                        const char* name, auto action) {
         QPushButton* key = add_grid_key(grid, text, row, column, background, Qt::AlignCenter);
         key->setAccessibleName(key_name(text));
+        // What a key does to the display is heard; " = " tells its result.
+        if (text != " = ")
+            QObject::connect(key, &QPushButton::pressed, root,
+                             [this] { display_before_key = expression(); });
         on_click(key, root, name, action);
-        if (text != " = ") // what a key does to the display is heard; " = " tells its result
-            QObject::connect(key, &QPushButton::clicked, root,
-                             [this] { announce(root, spoken_text(expression())); });
+        if (text != " = ")
+            QObject::connect(key, &QPushButton::clicked, root, [this] {
+                announce(root, spoken_key(display_before_key, expression()));
+                display_before_key.clear();
+            });
     };
 
     const QString list_keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0"};

@@ -25,4 +25,6 @@ public:
 
     QWidget* root;
     LongLineEdit* expression_field = nullptr;
+    // The display as it was when a key went down, to tell what the key did.
+    QString display_before_key;
 };

@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "accessibletext.h"
 #include "fixedsize.h"
 #include "handlers.h"
 #include "keystyle.h"
@@ -326,8 +327,15 @@ void RegistrationForm::submit()
     error_label->setText(message.value_or(QString()));
     error_label->adjustSize();
     // The message line has no focus, so its change alone is not spoken.
+    // The e-mail field, marked as refused, takes the focus with its text
+    // selected, so that the user hears what is wrong and where (the field
+    // tells it when it takes the focus), and can type the address again.
     if (message) {
-        announce(root, *message);
+        mark_refused(email, *message);
+        if (email->hasFocus())
+            announce(root, *message);
+        else
+            email->setFocus(Qt::ShortcutFocusReason);
         return;
     }
 

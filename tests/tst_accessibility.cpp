@@ -328,6 +328,8 @@ private slots:
     void field_edits_data();
     void field_edits();
     void text_field_selection_and_runs_are_whole();
+    void refused_address_takes_the_focus();
+    void canvas_tells_whether_anything_is_drawn();
     void choice_box_value_is_its_text();
 
     void launcher_actions_do_nothing_while_a_modal_tool_is_open_data();
@@ -452,7 +454,8 @@ void TestAccessibility::controls_data()
 
     row("paint", "window", "window", QAccessible::Window, "Paint Application");
     row("paint", "canvas", "class:PaintCanvas:0", QAccessible::Canvas, "Drawing area",
-        "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
+        "Empty; 450 by 300 pixels; hold the left mouse button down and move the pointer to "
+        "draw");
     row("paint", "pen width", "class:QComboBox:0", QAccessible::ComboBox, "2", {}, "Pen Width");
     row("paint", "pen width field", "class:QLineEdit:0", QAccessible::EditableText, "Pen Width");
     // The pen colour, where the keyboard reaches it.
@@ -551,11 +554,19 @@ void TestAccessibility::results_are_heard_data()
         << "empty";
     QTest::newRow("calculator: a key after a long result")
         << "calculator" << QStringList{"type:9**99", "equals", "0"} << "0"
-        << "a number of 96 digits, beginning 29512665430652752148";
+        << "0 added: a number of 96 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: delete last character of a long result")
+        << "calculator" << QStringList{"type:9**99", "equals", "delete last character"}
+        << "delete last character"
+        << "9 removed: a number of 94 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: delete the blank after error")
+        << "calculator" << QStringList{"1", "divide", "0", "equals", "delete last character"}
+        << "delete last character"
+        << "space removed: error";
     QTest::newRow("calculator: a long expression")
         << "calculator" << QStringList{"type:1234567890+1234567890+1234567890+1234567890", "0"}
         << "0"
-        << "a text of 44 characters, beginning 1234567890+123456789";
+        << "0 added: a text of 44 characters, beginning 1234567890+123456789";
     QTest::newRow("calculator: a failed evaluation")
         << "calculator" << QStringList{"1", "divide", "0", "equals"} << "equals"
         << "Result: error";
@@ -565,9 +576,6 @@ void TestAccessibility::results_are_heard_data()
     QTest::newRow("lottery: Clear")
         << "lottery" << QStringList{"Clear the board"} << "Clear the board"
         << "The board is empty";
-    QTest::newRow("form: Submit with a bad address")
-        << "form" << QStringList{"tab:Email", "type:ann@", "Submit"} << "Submit"
-        << "Invalid email address. Please enter a valid email.";
     QTest::newRow("form: Submit with a good address")
         << "form" << QStringList{"tab:Email", "type:ann@example.org", "Submit"} << "Submit"
         << "The record was sent";
@@ -968,6 +976,48 @@ void TestAccessibility::field_edits()
     QCOMPARE(field_text(field), result);
     QCOMPARE(iface->text(0, iface->characterCount()), result);
     QCOMPARE(iface->cursorPosition(), cursor);
+}
+
+// A refused e-mail address: the field takes the focus with its text
+// selected, and tells why first, where a screen reader looks as the focus
+// comes; nothing besides is announced, so the message is heard once.
+void TestAccessibility::refused_address_takes_the_focus()
+{
+    const OpenWindow open = opened("form");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Email"));
+    QTest::keyClicks(QApplication::focusWidget(), "ann@");
+    QVERIFY(press_key("Submit"));
+    const QString why = "Invalid email address. Please enter a valid email.";
+    QCOMPARE(spoken_name(QApplication::focusWidget()), "Email");
+    QAccessibleInterface* email = accessible(QApplication::focusWidget());
+    QVERIFY(email->text(QAccessible::Description).startsWith(why));
+    QAccessibleTextInterface* text = email->textInterface();
+    QCOMPARE(text->selectionCount(), 1);
+    QVERIFY2(spoken().isEmpty(), qPrintable(spoken().join(" | ")));
+    // Corrected, the field no longer tells the refusal.
+    QTest::keyClicks(QApplication::focusWidget(), "ann@example.org");
+    QVERIFY(!email->text(QAccessible::Description).contains(why));
+}
+
+// The drawing area says whether anything is drawn on it, as a look does.
+void TestAccessibility::canvas_tells_whether_anything_is_drawn()
+{
+    const OpenWindow open = opened("paint");
+    QVERIFY(open.window);
+    QWidget* canvas = locate(open.window, "class:PaintCanvas:0");
+    QVERIFY(canvas);
+    QAccessibleInterface* iface = accessible(canvas);
+    QVERIFY(iface->text(QAccessible::Description).startsWith("Empty; "));
+    QWindow* window = open.window->windowHandle();
+    const QPoint from = canvas->mapTo(open.window, QPoint(60, 60));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(40, 10));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(40, 10));
+    QVERIFY2(iface->text(QAccessible::Description).startsWith("Drawn on; "),
+             qPrintable(iface->text(QAccessible::Description)));
+    QVERIFY(press_key("Clear"));
+    QVERIFY(iface->text(QAccessible::Description).startsWith("Empty; "));
 }
 
 // Tab into a field selects its text; the selection and the attribute runs
