@@ -5,6 +5,7 @@
 #include "graph.h"
 
 #include "accessibility.h"
+#include "chartexplorer.h"
 #include "chartexport.h"
 #include "chartrange.h"
 #include "eventfilter.h"
@@ -192,11 +193,12 @@ QString chart_description(const std::vector<double>& values)
              QString::fromStdString(real_text(*highest)));
 }
 
-// Gives the chart its new description and lets the user hear it.
-void describe_chart(QWidget* chart, const std::vector<double>& values)
+// Gives the chart its new bars to be read one by one and its description,
+// and lets the user hear what it shows.
+void describe_chart(QCustomPlot* chart, const std::vector<double>& values)
 {
     const QString description = chart_description(values);
-    set_accessible_description(chart, description);
+    explorer_of(chart)->set_bars(values, description);
     announce(chart, "Bar graph: " + description);
 }
 
@@ -264,7 +266,7 @@ void CSVPlotterApp::create_widgets()
     }
     canvas_widget->setAccessibleName("Bar graph");
     reach_by_tab(canvas_widget);
-    set_accessible_description(canvas_widget, chart_description({}));
+    explorer_of(canvas)->set_bars({}, chart_description({}));
     stack(canvas_widget, 10);
     layout->addSpacing(spacing_below_previous);
     layout->addStretch(1);
@@ -298,7 +300,7 @@ void CSVPlotterApp::plot_graph()
         return;
     }
     draw_now(canvas);
-    describe_chart(canvas_widget, *values);
+    describe_chart(canvas, *values);
 }
 
 void CSVPlotterApp::save_graph()
@@ -318,6 +320,6 @@ void CSVPlotterApp::reset()
     data_values_entry->clear();
     clear_axes(figure);
     draw_now(canvas);
-    describe_chart(canvas_widget, {});
+    describe_chart(canvas, {});
     write_console_line({"Form reset successfully."});
 }

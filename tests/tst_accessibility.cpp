@@ -6,6 +6,7 @@
 
 #include "accessibility.h"
 #include "accessiblefactory.h"
+#include "chartexport.h"
 #include "longlineedit.h"
 #include "lottery_support.h"
 #include "mainwindow.h"
@@ -25,9 +26,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWidget>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
+#include <qcustomplot.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -330,6 +333,10 @@ private slots:
     void text_field_selection_and_runs_are_whole();
     void refused_address_takes_the_focus();
     void canvas_tells_whether_anything_is_drawn();
+    void chart_read_bar_by_bar_data();
+    void chart_read_bar_by_bar();
+    void chart_description_data();
+    void chart_description();
     void choice_box_value_is_its_text();
 
     void launcher_actions_do_nothing_while_a_modal_tool_is_open_data();
@@ -698,7 +705,9 @@ void TestAccessibility::announcement_changes_no_control()
     auto* shown = static_cast<QWidget*>(notification->object());
     QVERIFY(shown->size().isEmpty());
     QVERIFY(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
-    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))->text(QAccessible::Description),
+    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))
+                 ->text(QAccessible::Description)
+                 .section("; ", 2, 2),
              "2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
 
     heard.clear();
@@ -1018,6 +1027,141 @@ void TestAccessibility::canvas_tells_whether_anything_is_drawn()
              qPrintable(iface->text(QAccessible::Description)));
     QVERIFY(press_key("Clear"));
     QVERIFY(iface->text(QAccessible::Description).startsWith("Empty; "));
+}
+
+// Plots `list` in the plotter of `open` and gives the chart the focus, as
+// a keyboard user does; the chart, or null.
+QCustomPlot* plotted_and_focused(const QString& list)
+{
+    if (!tab_to("Data Values (comma-separated):"))
+        return nullptr;
+    QTest::keyClicks(QApplication::focusWidget(), list);
+    if (!press_key("Plot Graph") || !tab_to("Bar graph"))
+        return nullptr;
+    return qobject_cast<QCustomPlot*>(QApplication::focusWidget());
+}
+
+bool is_mark(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) > 100 && qGreen(pixel) < 180 && qBlue(pixel) < 80;
+}
+
+// The chart read bar by bar with the keys: what is heard, and the bar that
+// the mark on the screen stands on (found in the picture: the runs of blue
+// across a row through every bar, and the mark's own colour).
+void TestAccessibility::chart_read_bar_by_bar_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("marked");
+    const QString first = "bar 1 of 3: 3.0";
+    const QString second = "bar 2 of 3: 4.0";
+    const QString third = "bar 3 of 3: 5.0";
+    QTest::newRow("Right, from no bar chosen") << QStringList{"Right"} << QStringList{first} << 0;
+    QTest::newRow("Right twice") << QStringList{"Right", "Right"} << QStringList{first, second}
+                                 << 1;
+    QTest::newRow("Left, from no bar chosen") << QStringList{"Left"} << QStringList{third} << 2;
+    QTest::newRow("End, then Left")
+        << QStringList{"End", "Left"} << QStringList{third, second} << 1;
+    QTest::newRow("Home, then Left stays")
+        << QStringList{"Home", "Left"} << QStringList{first, first} << 0;
+    QTest::newRow("End, then Right stays")
+        << QStringList{"End", "Right"} << QStringList{third, third} << 2;
+}
+
+void TestAccessibility::chart_read_bar_by_bar()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, said);
+    QFETCH(int, marked);
+
+    const OpenWindow open = opened("plotter");
+    QVERIFY(open.window);
+    QCustomPlot* chart = plotted_and_focused("3,4,5");
+    QVERIFY(chart);
+    heard.clear();
+    for (const QString& key : keys)
+        QTest::keyClick(chart, QKeySequence(key)[0].key());
+    QCOMPARE(spoken(), said);
+
+    // The bars, by their runs of blue along a row just above the axis.
+    const QImage picture = screenshot(chart);
+    const int row = chart->axisRect()->bottom() - 10; // above the ticks
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < picture.width(); ++x) {
+        const bool blue = picture.pixel(x, row) == qRgb(0, 0, 255);
+        if (blue && (runs.empty() || runs.back().second != x - 1))
+            runs.emplace_back(x, x);
+        else if (blue)
+            runs.back().second = x;
+    }
+    QCOMPARE(runs.size(), std::size_t(3));
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (is_mark(picture.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right >= 0, "no mark on the chart");
+    for (int bar = 0; bar < 3; ++bar) {
+        const int middle = (runs[std::size_t(bar)].first + runs[std::size_t(bar)].second) / 2;
+        QCOMPARE(left <= middle && middle <= right, bar == marked);
+    }
+
+    // The pointer resting on a bar shows what the keys say of it; off the
+    // bars, nothing.
+    for (int bar = 0; bar < 3; ++bar) {
+        const QPoint on((runs[std::size_t(bar)].first + runs[std::size_t(bar)].second) / 2, row);
+        QHelpEvent help(QEvent::ToolTip, on, chart->mapToGlobal(on));
+        QCoreApplication::sendEvent(chart, &help);
+        QCOMPARE(QToolTip::text(), QString("bar %1 of 3: %2.0").arg(bar + 1).arg(bar + 3));
+    }
+    const QPoint between((runs[0].second + runs[1].first) / 2, row);
+    QHelpEvent help(QEvent::ToolTip, between, chart->mapToGlobal(between));
+    QCoreApplication::sendEvent(chart, &help);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // A saved image has neither the mark nor the tip.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    save_figure(chart, folder.filePath("chart.png"));
+    const QImage saved(folder.filePath("chart.png"));
+    QVERIFY(!saved.isNull());
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            QVERIFY2(!is_mark(saved.pixel(x, y)), "the mark in the saved image");
+}
+
+// What focusing the chart says: the title and axes, and for a few bars every
+// height; a large chart what it holds first.
+void TestAccessibility::chart_description_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("three bars")
+        << "3,4,5"
+        << "Bar Graph; Categories across, Values up; 3 bars, at categories 1 to 3, heights "
+           "from 3.0 to 5.0; heights 3.0, 4.0, 5.0; Left and Right move from bar to bar";
+    QTest::newRow("one bar") << "-2"
+                             << "Bar Graph; Categories across, Values up; 1 bar, at category 1, "
+                                "height -2.0; heights -2.0; Left and Right move from bar to bar";
+    QTest::newRow("eleven bars, the summary first")
+        << "1,2,3,4,5,6,7,8,9,10,11"
+        << "11 bars, at categories 1 to 11, heights from 1.0 to 11.0; Bar Graph; Categories "
+           "across, Values up; Left and Right move from bar to bar";
+}
+
+void TestAccessibility::chart_description()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, description);
+    const OpenWindow open = opened("plotter");
+    QVERIFY(open.window);
+    QCustomPlot* chart = plotted_and_focused(list);
+    QVERIFY(chart);
+    QCOMPARE(accessible(chart)->text(QAccessible::Description), description);
 }
 
 // Tab into a field selects its text; the selection and the attribute runs
