@@ -26,6 +26,10 @@ namespace {
 // had when the focus left it, and the length of its text then.
 constexpr const char* held_selection_property = "kestrune_held_selection";
 
+// Where the field of an editable choice box keeps the selection that the
+// focus made when it came to the box (see FocusAndSelection).
+constexpr const char* focus_selection_property = "kestrune_focus_selection";
+
 // Where a field keeps the text that was refused (mark_refused).
 constexpr const char* refused_text_property = "kestrune_refused_text";
 
@@ -229,6 +233,13 @@ public:
         state.readOnly = field->read_only();
         state.selectableText = true;
         state.passwordEdit = field->password();
+        // The field of an editable choice box: the box is what has the focus,
+        // as the toolkit tells a screen reader. A field that said it had the
+        // focus too would have the box's own filling of it with a choice
+        // from its list heard a second time ("4." and then "4").
+        if (auto* box = qobject_cast<QComboBox*>(widget()->parentWidget());
+            box && box->lineEdit() == widget())
+            state.focused = false;
         return state;
     }
 
@@ -370,7 +381,9 @@ private:
         if (field->has_selection()) {
             *start = field->selection_start();
             *end = field->selection_end();
-            return true;
+            const QVariantList by_focus = widget()->property(focus_selection_property).toList();
+            return !(by_focus.size() == 2 && by_focus[0].toInt() == *start &&
+                     by_focus[1].toInt() == *end);
         }
         const QVariantList held = widget()->property(held_selection_property).toList();
         if (widget()->hasFocus() || held.size() != 3 || held[2].toInt() != characterCount())
@@ -546,12 +559,39 @@ class FocusAndSelection : public QObject {
 public:
     using QObject::QObject;
 
+private:
+    // An editable choice box hands the focus to its field itself, unseen by
+    // this filter, and the field selects its text; a screen reader, which
+    // says the box and not its field when the box takes the focus, would
+    // hear that selection besides ("2", "selected", "Pen Width editable
+    // combo box. 2."). So the field does not report the selection that the
+    // focus made, as long as it stands.
+    static void note_focus_selection(QLineEdit* field)
+    {
+        field->setProperty(focus_selection_property, QVariant());
+        QMetaObject::invokeMethod(
+            field,
+            [field] {
+                if (field->hasSelectedText())
+                    field->setProperty(
+                        focus_selection_property,
+                        QVariantList{field->selectionStart(), field->selectionEnd()});
+            },
+            Qt::QueuedConnection);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) ||
-            !(qobject_cast<QLineEdit*>(watched) || qobject_cast<LongLineEdit*>(watched)))
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut)
+            return false;
+        if (auto* box = qobject_cast<QComboBox*>(watched)) {
+            if (type == QEvent::FocusIn && box->lineEdit())
+                note_focus_selection(box->lineEdit());
+            return false;
+        }
+        if (!(qobject_cast<QLineEdit*>(watched) || qobject_cast<LongLineEdit*>(watched)))
             return false;
         auto* field = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

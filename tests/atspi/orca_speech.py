@@ -486,6 +486,13 @@ CASES = {
          [r"Pick Color push button\.", r"The pen colour is #000000: red 0, green 0, blue 0 of "
           r"255\."]),
     ],
+    "pen_width_from_its_list_once": [
+        OPEN_PAINT,
+        ("Pen Width", ["Tab"], [r"Pen Width editable combo box\.", r"2\."], [r"2", r"selected"]),
+        ("the list", ["Down"], [r"List with 5 items\."], [r"Text unselected\."]),
+        ("the next width", ["Down"], [r"4\."]),
+        ("choose it", ["Return"], [r"Pen Width editable combo box\.", r"4\."], [r"4"]),
+    ],
     "quick_keys_without_a_role_word": [
         OPEN_CALCULATOR,
         ("to key 7", ["Tab"], [r"7 push button\."]),
