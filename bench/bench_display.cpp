@@ -22,6 +22,7 @@
 // Needs a display: run it through tests/with-display.
 
 #include "accessibility.h"
+#include "accessiblefactory.h"
 #include "accessibility_switch.h"
 #include "calculator.h"
 #include "evaluator.h"

@@ -26,6 +26,7 @@
 
 #include "accessibility.h"
 #include "accessibility_switch.h"
+#include "accessiblefactory.h"
 #include "commentbox.h"
 #include "form.h"
 #include "longlineedit.h"

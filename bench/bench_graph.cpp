@@ -348,6 +348,34 @@ void keystroke_in_long_field(benchmark::State& state)
     }
 }
 
+// One step from bar to bar with the chart focused (Right, or Left at the
+// last bar), the chart painted with its mark, and the step announced: a
+// frame's work (16 ms) at any number of bars, reported as `x_frame`.
+void bar_step(benchmark::State& state)
+{
+    const Accessibility accessibility(state);
+    ShownPlotter plotter(static_cast<int>(state.range(0)));
+    plotter.plot();
+    strtod_seconds(static_cast<int>(state.range(0)));
+    QWidget* chart = plotter.tool.canvas_widget;
+    chart->setFocus();
+    QApplication::processEvents();
+    double total = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, step++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left,
+                        Qt::NoModifier);
+        QApplication::sendEvent(chart, &press);
+        chart->repaint();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (state.iterations() > 0)
+        state.counters["x_frame"] = total / static_cast<double>(state.iterations()) / 0.016;
+}
+
 // Every count, accessibility off and on; fewer iterations for longer lists.
 void sizes(benchmark::internal::Benchmark* benchmark)
 {
@@ -366,6 +394,7 @@ BENCHMARK(plot_to_file)->Apply(sizes)->Iterations(5);
 BENCHMARK(resize_window)->Apply(sizes)->Iterations(10);
 BENCHMARK(resize_chart)->Apply(sizes)->Iterations(20);
 BENCHMARK(keystroke_in_long_field)->Apply(sizes)->Iterations(5);
+BENCHMARK(bar_step)->Apply(sizes)->Iterations(20);
 
 int main(int argc, char** argv)
 {

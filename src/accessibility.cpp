@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
 
-#include "accessibletext.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -22,27 +20,45 @@ namespace {
 // them. It covers nothing (no size), takes neither the focus nor the mouse,
 // and paints nothing; each announcement gives it the text as its name and
 // shows it anew, and a screen reader speaks a notification as it becomes
-// showing, wherever the focus is.
+// showing, wherever the focus is. It stands in a status bar of the same
+// kind (no size, nothing painted): Orca says the word "notification" before
+// every notification but one of a status bar, and a word before every
+// result is noise that five quick key presses turn into "notif... notif...".
 constexpr const char* announcer_name = "kestrune_announcer";
+constexpr const char* status_bar_name = "kestrune_status_bar";
 
 // Where set_accessible_role keeps a widget's role.
 constexpr const char* role_property = "kestrune_accessible_role";
 
+QWidget* invisible_child(QWidget* parent, const char* name)
+{
+    auto* child = new QWidget(parent);
+    child->setObjectName(name);
+    child->setFocusPolicy(Qt::NoFocus);
+    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    child->setGeometry(0, 0, 0, 0);
+    return child;
+}
+
 QWidget* announcer_of(QWidget* window)
 {
-    auto* announcer = window->findChild<QWidget*>(announcer_name, Qt::FindDirectChildrenOnly);
+    QWidget* bar = window->findChild<QWidget*>(status_bar_name, Qt::FindDirectChildrenOnly);
+    if (!bar) {
+        bar = invisible_child(window, status_bar_name);
+        bar->setProperty(role_property, QVariant::fromValue(QAccessible::StatusBar));
+        bar->show();
+    }
+    auto* announcer = bar->findChild<QWidget*>(announcer_name, Qt::FindDirectChildrenOnly);
     if (!announcer) {
-        announcer = new QWidget(window);
-        announcer->setObjectName(announcer_name);
-        announcer->setFocusPolicy(Qt::NoFocus);
-        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
-        announcer->setGeometry(0, 0, 0, 0);
+        announcer = invisible_child(bar, announcer_name);
         announcer->hide();
     }
     return announcer;
 }
 
-QAccessibleInterface* program_accessible(const QString& class_name, QObject* object)
+} // namespace
+
+QAccessibleInterface* role_accessible(const QString& class_name, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -51,8 +67,6 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (const QVariant role = widget->property(role_property); role.isValid())
         return new QAccessibleWidget(widget, role.value<QAccessible::Role>());
-    if (QAccessibleInterface* text = text_accessible(class_name, object))
-        return text;
     // The launcher and the tool windows are plain QWidgets; dialogs, menus
     // and pop-ups keep the toolkit's own roles.
     if (class_name == QLatin1String("QWidget") && widget->isWindow() &&
@@ -64,6 +78,8 @@ QAccessibleInterface* program_accessible(const QString& class_name, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Chart);
     return nullptr;
 }
+
+namespace {
 
 // The width of the focus ring, in pixels.
 constexpr int focus_ring_width = 2;
@@ -185,13 +201,8 @@ std::optional<qsizetype> digits_of_number(QStringView text)
     return digits;
 }
 
-void install_accessibility()
+void install_focus_mark_style()
 {
-    static bool installed = false;
-    if (installed || !qApp)
-        return;
-    installed = true;
-    QAccessible::installFactory(program_accessible);
     QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
 }
 

@@ -11,17 +11,17 @@
 class QEvent;
 class QObject;
 
-// Installs, once, the program's accessibility factory: the launcher and the
+// The program's interface for a widget of its own role: the launcher and the
 // tool windows report the role of a frame (a plain top-level QWidget would
 // report a filler), a ControlGroup a grouping, the chart a chart, a widget
 // given a role by set_accessible_role that role, a window's announcer a
-// notification, and the text fields and choice boxes the program's own
-// interfaces (accessibletext.h); and a style whose focus mark on buttons,
-// radio and check buttons can be seen. It
-// must run after the application object exists, before any widget is made:
-// a factory installed earlier is never asked, since the toolkit's own
-// factory answers first.
-void install_accessibility();
+// notification; null for any other object. One of the answers of the
+// program's accessibility factory (accessiblefactory.h).
+QAccessibleInterface* role_accessible(const QString& class_name, QObject* object);
+
+// Makes the application's style one whose focus mark on buttons, radio and
+// check buttons can be seen.
+void install_focus_mark_style();
 
 // Makes `text` heard by a screen reader, wherever the keyboard focus is in
 // `context`'s window, and changes nothing on the screen. Qt's AT-SPI bridge
@@ -47,6 +47,11 @@ void reach_by_tab(QWidget* widget);
 // The longest text that a screen reader is given to say at once: a longer
 // one is told by its length and beginning, or read in pieces of this length.
 constexpr int spoken_length = 40;
+
+// The longest stretch of a text that a screen reader is given as it is, when
+// it asks for one (the text between two places of the insertion point, a
+// selection); a longer one is told as spoken_text tells it.
+constexpr int spoken_stretch = 5 * spoken_length;
 
 // A text as a screen reader is to say it: in full when short; otherwise how
 // long it is and its beginning ("a number of 30103 digits, beginning

@@ -152,6 +152,37 @@ private:
 // beginning.
 QString spoken_result(const QString& shown) { return "Result: " + spoken_text(shown.trimmed()); }
 
+// What a key did to the display, as it is spoken: the display itself when it
+// is short and sounds different from before; otherwise what the key added or
+// removed, then the display, so that a key on a long display or one that
+// removes a blank is not heard as nothing ("7 added: a number of 30104
+// digits, ...", "space removed: error"). The change is the one the display
+// reported, and `digits` its digit count as a number (NumberShape), so a key
+// on a display of millions of characters reads none of them.
+QString spoken_key(const CalculatorGUI::KeyChange& change, const QString& after,
+                   std::optional<qsizetype> digits)
+{
+    if (after.isEmpty())
+        return spoken_text(after);
+    const bool short_texts =
+        after.size() <= spoken_length && change.removed.size() <= spoken_length;
+    if (short_texts) {
+        const QString before = after.left(change.position) + change.removed +
+                               after.mid(change.position + change.inserted.size());
+        if (after.trimmed() != before.trimmed())
+            return after;
+    }
+    const auto named = [](const QString& piece) {
+        return piece.trimmed().isEmpty() ? QStringLiteral("space") : piece.trimmed();
+    };
+    const QString now = short_texts ? spoken_text(after.trimmed()) : spoken_text(after, digits);
+    if (!change.inserted.isEmpty() && change.removed.isEmpty())
+        return named(change.inserted) + " added: " + now;
+    if (!change.removed.isEmpty() && change.inserted.isEmpty())
+        return named(change.removed) + " removed: " + now;
+    return now;
+}
+
 } // namespace
 
 CalculatorGUI::CalculatorGUI(QWidget* root) : root(root)
@@ -182,14 +213,22 @@ void CalculatorGUI::create_widgets()
     // Return and the keypad's Enter do nothing here: only " = " evaluates.
 
     auto* shape = new NumberShape(&expression_field->buffer());
+    QObject::connect(&expression_field->buffer(), &LineBuffer::changed, root,
+                     [this](int position, const QString& removed, const QString& inserted) {
+                         key_change = {position, removed, inserted};
+                     });
     auto add_key = [&](const QString& text, int row, int column, const QString& background,
                        const char* name, auto action) {
         QPushButton* key = add_grid_key(grid, text, row, column, background, Qt::AlignCenter);
         key->setAccessibleName(key_name(text));
+        // What a key does to the display is heard; " = " tells its result.
+        if (text != " = ")
+            QObject::connect(key, &QPushButton::pressed, root, [this] { key_change = {}; });
         on_click(key, root, name, action);
-        if (text != " = ") // what a key does to the display is heard; " = " tells its result
+        if (text != " = ")
             QObject::connect(key, &QPushButton::clicked, root, [this, shape] {
-                announce(root, spoken_text(expression(), shape->digits()));
+                announce(root, spoken_key(key_change, expression(), shape->digits()));
+                key_change = {};
             });
     };
 

@@ -25,4 +25,12 @@ public:
 
     QWidget* root;
     LongLineEdit* expression_field = nullptr;
+    // What the last key press did to the display, to tell it to a screen
+    // reader without keeping a copy of a text of millions of characters.
+    struct KeyChange {
+        int position = 0;
+        QString removed;
+        QString inserted;
+    };
+    KeyChange key_change;
 };

@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "accessibletext.h"
 #include "commentbox.h"
 #include "fixedsize.h"
 #include "handlers.h"
@@ -11,6 +12,7 @@
 #include "values.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -345,8 +347,18 @@ void RegistrationForm::submit()
     error_label->setText(message.value_or(QString()));
     error_label->adjustSize();
     // The message line has no focus, so its change alone is not spoken.
+    // The e-mail field is marked as refused. Pressed from the keyboard,
+    // "Submit" hands the focus to that field with its text selected, so that
+    // the user hears what is wrong and where (the field tells it when it
+    // takes the focus) and can type the address again; a click leaves the
+    // focus where it was, and the message is announced.
     if (message) {
-        announce(root, *message);
+        mark_refused(email, *message);
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->objectName() == QLatin1String("submit") && focus->window() == root)
+            email->setFocus(Qt::ShortcutFocusReason);
+        else
+            announce(root, *message);
         return;
     }
 

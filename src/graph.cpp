@@ -5,6 +5,7 @@
 #include "graph.h"
 
 #include "accessibility.h"
+#include "chartexplorer.h"
 #include "chartexport.h"
 #include "chartrange.h"
 #include "eventfilter.h"
@@ -200,11 +201,12 @@ QString chart_description(const std::vector<double>& values)
              QString::fromStdString(real_text(*highest)));
 }
 
-// Gives the chart its new description and lets the user hear it.
-void describe_chart(QWidget* chart, const std::vector<double>& values)
+// Gives the chart its new bars to be read one by one and its description,
+// and lets the user hear what it shows.
+void describe_chart(QCustomPlot* chart, const std::vector<double>& values)
 {
     const QString description = chart_description(values);
-    set_accessible_description(chart, description);
+    explorer_of(chart)->set_bars(values, description);
     announce(chart, "Bar graph: " + description);
 }
 
@@ -283,7 +285,7 @@ void CSVPlotterApp::create_widgets()
     }
     canvas_widget->setAccessibleName("Bar graph");
     reach_by_tab(canvas_widget);
-    set_accessible_description(canvas_widget, chart_description({}));
+    explorer_of(canvas)->set_bars({}, chart_description({}));
     stack(canvas_widget, 10);
     layout->addSpacing(spacing_below_previous);
     layout->addStretch(1);
@@ -323,14 +325,14 @@ void CSVPlotterApp::plot_graph()
             return;
         }
         draw_now(canvas);
-        describe_chart(canvas_widget, *values);
+        describe_chart(canvas, *values);
     } catch (const std::exception& failure) {
         if (!out_of_memory(failure))
             throw;
         if (cleared) {
             clear_axes(figure);
             draw_now(canvas);
-            describe_chart(canvas_widget, {});
+            describe_chart(canvas, {});
         }
         show_error(out_of_memory_text);
     }
@@ -353,6 +355,6 @@ void CSVPlotterApp::reset()
     data_values_entry->clear();
     clear_axes(figure);
     draw_now(canvas);
-    describe_chart(canvas_widget, {});
+    describe_chart(canvas, {});
     write_console_line({"Form reset successfully."});
 }

@@ -3,7 +3,6 @@
 
 #include "accessibility.h"
 #include "lineeditkeys.h"
-#include "longlineeditaccessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -43,11 +42,6 @@ constexpr int surrounding_reach = 1024;
 
 LongLineEdit::LongLineEdit(QWidget* parent) : QWidget(parent)
 {
-    static bool factory_installed = false;
-    if (!factory_installed) {
-        QAccessible::installFactory(&LongLineEditAccessible::factory);
-        factory_installed = true;
-    }
     // As QLineEdit sets itself up.
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -19,8 +19,9 @@
 // scrolling, keys, mouse selection, double and triple clicks, clipboard and
 // X11 primary selection, undo and redo in the same steps, context menu and
 // input methods; its public functions and signals carry QLineEdit's names.
-// Its accessible interface (longlineeditaccessible.h) reads the text in pieces and reports each
-// change by the part that changed, not by the old and the new whole text.
+// It reports each change to a screen reader by the part that changed, not by
+// the old and the new whole text; its accessible interface is the program's
+// one for every text field (accessibletext.h).
 
 #include <QBasicTimer>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "accessibility.h"
+#include "accessiblefactory.h"
 #include "commandline.h"
 #include "console.h"
 #include "eventfilter.h"

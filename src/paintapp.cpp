@@ -129,8 +129,7 @@ PaintApp::PaintApp(QWidget* root) : root(root)
     canvas = new PaintCanvas(drawing_area_size, QColor("white"), root);
     set_accessible_role(canvas, QAccessible::Canvas);
     canvas->setAccessibleName("Drawing area");
-    canvas->setAccessibleDescription(
-        "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
+    describe_canvas();
     // Reached by Tab, so that its name and purpose can be read; a click to
     // draw gives it no focus, so its focus ring never shows in a drawing.
     canvas->setFocusPolicy(Qt::TabFocus);
@@ -279,6 +278,16 @@ void PaintApp::stop_drawing(const QPoint&)
 {
     drawing = false;
     canvas->end_stroke();
+    describe_canvas();
+}
+
+// Whether anything is drawn is part of what a screen reader says of the
+// drawing area, as a look tells it.
+void PaintApp::describe_canvas()
+{
+    canvas->setAccessibleDescription(
+        QString(canvas->items().empty() ? "Empty" : "Drawn on") +
+        "; 450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
 }
 
 void PaintApp::draw(const QPoint& event)
@@ -306,7 +315,9 @@ void PaintApp::pick_color()
     if (!window || !chosen.isValid())
         return;
     pen_color = chosen.name();
-    update_color_swatch();
+    // The focus comes back to "Pick Color", whose description a screen
+    // reader then says: the new colour is heard once.
+    update_color_swatch(false);
 }
 
 void PaintApp::select_pen_width()
@@ -328,6 +339,7 @@ void PaintApp::set_pen_width(int width)
 void PaintApp::clear_canvas()
 {
     canvas->delete_all();
+    describe_canvas();
     announce(root, "The drawing area is clear");
 }
 
@@ -336,12 +348,14 @@ void PaintApp::undo()
     // A stroke under way is finished first: the keys act between strokes.
     if (!drawing)
         canvas->undo();
+    describe_canvas();
 }
 
 void PaintApp::redo()
 {
     if (!drawing)
         canvas->redo();
+    describe_canvas();
 }
 
 void PaintApp::save_as()
@@ -375,12 +389,13 @@ void PaintApp::save_as()
     }
 }
 
-void PaintApp::update_color_swatch()
+void PaintApp::update_color_swatch(bool heard)
 {
     color_swatch_canvas->set_background(QColor(pen_color));
     set_accessible_description(color_swatch_canvas, colour_description(pen_color));
     set_accessible_description(color_button, colour_description(pen_color));
-    announce(root, colour_description(pen_color));
+    if (heard)
+        announce(root, colour_description(pen_color));
 }
 
 void PaintApp::update_cursor()

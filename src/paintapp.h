@@ -36,7 +36,8 @@ public:
     void set_pen_width(int width);
     void clear_canvas();
     void save_as();
-    void update_color_swatch();
+    void update_color_swatch(bool heard = true);
+    void describe_canvas();
     void update_cursor();
     // Ctrl+Z takes back the latest stroke or clearing; Ctrl+Shift+Z and
     // Ctrl+Y restore what was taken back.

@@ -5,6 +5,8 @@
 // pressing a launcher button, and a focus mark that can be seen.
 
 #include "accessibility.h"
+#include "accessiblefactory.h"
+#include "chartexport.h"
 #include "longlineedit.h"
 #include "lottery_support.h"
 #include "mainwindow.h"
@@ -24,9 +26,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWidget>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
+#include <qcustomplot.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -179,6 +183,67 @@ QString read_piece(QAccessibleTextInterface* text, const QString& which, int off
     return text->textAfterOffset(offset, boundary, start, end);
 }
 
+// A field of each kind that the program makes, alone in a window with the
+// same font and width: the form's QLineEdit and the long field.
+struct TwoFields {
+    QWidget window{nullptr, Qt::Window};
+    QLineEdit* line = new QLineEdit(&window);
+    LongLineEdit* long_field = new LongLineEdit(&window);
+
+    explicit TwoFields(SetUpKey)
+    {
+        window.setWindowTitle("fields");
+        QFont font("DejaVu Sans", 12);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        int y = 10;
+        for (QWidget* field : {static_cast<QWidget*>(line), static_cast<QWidget*>(long_field)}) {
+            field->setFont(font);
+            field->setGeometry(10, y, 300, field->sizeHint().height());
+            y += 50;
+        }
+        window.resize(320, 110);
+    }
+
+    QWidget* of(const QString& kind) const
+    {
+        return kind == "form field" ? static_cast<QWidget*>(line) : long_field;
+    }
+};
+
+// Gives a field of either kind its text, as the program does, with the
+// insertion point at `cursor`.
+void set_field_text(QWidget* field, const QString& text, int cursor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setText(text);
+        line->setCursorPosition(cursor);
+    } else {
+        auto* long_field = static_cast<LongLineEdit*>(field);
+        long_field->setText(text);
+        long_field->setCursorPosition(cursor);
+    }
+}
+
+QString field_text(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return static_cast<LongLineEdit*>(field)->text();
+}
+
+// Where a field's text begins, in the field's pixels, as its painting shows
+// it: the first column of ink (darker than the frame), less the first
+// character's left bearing.
+std::optional<int> painted_text_origin(QWidget* field, const QString& text)
+{
+    const QImage picture = field->grab().toImage();
+    for (int x = 3; x < picture.width() - 3; ++x)
+        for (int y = 3; y < picture.height() - 3; ++y)
+            if (qGray(picture.pixel(x, y)) < 96)
+                return x - QFontMetrics(field->font()).leftBearing(text.at(0));
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The keyboard.
 
@@ -261,7 +326,17 @@ private slots:
     void text_field_pieces();
     void long_text_pieces_data();
     void long_text_pieces();
+    void field_points_data();
+    void field_points();
+    void field_edits_data();
+    void field_edits();
     void text_field_selection_and_runs_are_whole();
+    void refused_address_takes_the_focus();
+    void canvas_tells_whether_anything_is_drawn();
+    void chart_read_bar_by_bar_data();
+    void chart_read_bar_by_bar();
+    void chart_description_data();
+    void chart_description();
     void choice_box_value_is_its_text();
 
     void launcher_actions_do_nothing_while_a_modal_tool_is_open_data();
@@ -386,7 +461,8 @@ void TestAccessibility::controls_data()
 
     row("paint", "window", "window", QAccessible::Window, "Paint Application");
     row("paint", "canvas", "class:PaintCanvas:0", QAccessible::Canvas, "Drawing area",
-        "450 by 300 pixels; hold the left mouse button down and move the pointer to draw");
+        "Empty; 450 by 300 pixels; hold the left mouse button down and move the pointer to "
+        "draw");
     row("paint", "pen width", "class:QComboBox:0", QAccessible::ComboBox, "2", {}, "Pen Width");
     row("paint", "pen width field", "class:QLineEdit:0", QAccessible::EditableText, "Pen Width");
     // The pen colour, where the keyboard reaches it.
@@ -485,11 +561,19 @@ void TestAccessibility::results_are_heard_data()
         << "empty";
     QTest::newRow("calculator: a key after a long result")
         << "calculator" << QStringList{"type:9**99", "equals", "0"} << "0"
-        << "a number of 96 digits, beginning 29512665430652752148";
+        << "0 added: a number of 96 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: delete last character of a long result")
+        << "calculator" << QStringList{"type:9**99", "equals", "delete last character"}
+        << "delete last character"
+        << "9 removed: a number of 94 digits, beginning 29512665430652752148";
+    QTest::newRow("calculator: delete the blank after error")
+        << "calculator" << QStringList{"1", "divide", "0", "equals", "delete last character"}
+        << "delete last character"
+        << "space removed: error";
     QTest::newRow("calculator: a long expression")
         << "calculator" << QStringList{"type:1234567890+1234567890+1234567890+1234567890", "0"}
         << "0"
-        << "a text of 44 characters, beginning 1234567890+123456789";
+        << "0 added: a text of 44 characters, beginning 1234567890+123456789";
     QTest::newRow("calculator: a failed evaluation")
         << "calculator" << QStringList{"1", "divide", "0", "equals"} << "equals"
         << "Result: error";
@@ -499,9 +583,6 @@ void TestAccessibility::results_are_heard_data()
     QTest::newRow("lottery: Clear")
         << "lottery" << QStringList{"Clear the board"} << "Clear the board"
         << "The board is empty";
-    QTest::newRow("form: Submit with a bad address")
-        << "form" << QStringList{"tab:Email", "type:ann@", "Submit"} << "Submit"
-        << "Invalid email address. Please enter a valid email.";
     QTest::newRow("form: Submit with a good address")
         << "form" << QStringList{"tab:Email", "type:ann@example.org", "Submit"} << "Submit"
         << "The record was sent";
@@ -624,7 +705,9 @@ void TestAccessibility::announcement_changes_no_control()
     auto* shown = static_cast<QWidget*>(notification->object());
     QVERIFY(shown->size().isEmpty());
     QVERIFY(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
-    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))->text(QAccessible::Description),
+    QCOMPARE(accessible(locate(window, "class:QCustomPlot:0"))
+                 ->text(QAccessible::Description)
+                 .section("; ", 2, 2),
              "2 bars, at categories 1 to 2, heights from 1.0 to 2.0");
 
     heard.clear();
@@ -635,6 +718,7 @@ void TestAccessibility::announcement_changes_no_control()
 
 void TestAccessibility::text_field_pieces_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("boundary");
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("offset");
@@ -643,29 +727,39 @@ void TestAccessibility::text_field_pieces_data()
     QTest::addColumn<int>("end");
 
     // In "ann example": "ann" 0-3, a blank 3-4, "example" 4-11.
-    auto row = [](const char* name, QAccessible::TextBoundaryType boundary, const char* which,
-                  int offset, const char* piece, int start, int end) {
-        QTest::newRow(name) << int(boundary) << which << offset << piece << start << end;
-    };
-    row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
-    row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
-    row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
-    row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
-    row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
-    row("word inside a word", QAccessible::WordBoundary, "at", 6, "example", 4, 11);
-    row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
-    row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
-    row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
-    row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
-    row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
-    row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
-    row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
-    row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* name, QAccessible::TextBoundaryType boundary, const char* which,
+                       int offset, const char* piece, int start, int end) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, name)))
+                << QString(kind) << int(boundary) << which << offset << piece << start << end;
+        };
+        row("character at the start", QAccessible::CharBoundary, "at", 0, "a", 0, 1);
+        row("character at the end", QAccessible::CharBoundary, "at", 11, "", -1, -1);
+        row("character before the end", QAccessible::CharBoundary, "before", 11, "e", 10, 11);
+        row("character after the start", QAccessible::CharBoundary, "after", 0, "n", 1, 2);
+        row("word at the start", QAccessible::WordBoundary, "at", 0, "ann", 0, 3);
+        row("word inside a word", QAccessible::WordBoundary, "at", 6, "example", 4, 11);
+        row("word at a blank", QAccessible::WordBoundary, "at", 3, " ", 3, 4);
+        row("word at the end", QAccessible::WordBoundary, "at", 11, "example", 4, 11);
+        row("word before the end", QAccessible::WordBoundary, "before", 11, "example", 4, 11);
+        row("word after the end", QAccessible::WordBoundary, "after", 11, "", -1, -1);
+        row("word after the first", QAccessible::WordBoundary, "after", 1, " ", 3, 4);
+        row("sentence at the end", QAccessible::SentenceBoundary, "at", 11, "ann example", 0, 11);
+        row("line at the end", QAccessible::LineBoundary, "at", 11, "ann example", 0, 11);
+        row("line after the start", QAccessible::LineBoundary, "after", 0, "", -1, -1);
+        row("line before the end", QAccessible::LineBoundary, "before", 11, "ann example", 0, 11);
+        row("sentence at the start", QAccessible::SentenceBoundary, "at", 0, "ann example", 0, 11);
+        row("character before the start", QAccessible::CharBoundary, "before", 0, "", -1, -1);
+        row("character after the end", QAccessible::CharBoundary, "after", 11, "", -1, -1);
+        row("word before the start", QAccessible::WordBoundary, "before", 0, "", -1, -1);
+    }
 }
 
-// A number of many digits is one word and one line; a screen reader gets it
-// in pieces of 40 digits, by word and by line alike, the last piece the rest.
-// Here the display holds the 95 digits of 9**99.
+// A number of many digits is one word and one line; a screen reader gets
+// the word in pieces of 40 digits, the last piece the rest, and no line
+// (which it says when the user comes to the field, where a piece would be
+// heard as the whole; the description tells the number's length and
+// beginning). Here the display holds the 95 digits of 9**99.
 void TestAccessibility::long_text_pieces_data()
 {
     QTest::addColumn<int>("boundary");
@@ -673,21 +767,24 @@ void TestAccessibility::long_text_pieces_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
-    for (const auto& [boundary, name] :
-         {std::pair{QAccessible::WordBoundary, "word"}, {QAccessible::LineBoundary, "line"}}) {
-        auto row = [&](const char* what, const char* which, int offset, int start, int end) {
-            QTest::newRow(qPrintable(QString("%1 %2").arg(name, what)))
-                << int(boundary) << which << offset << start << end;
-        };
-        row("at the start", "at", 0, 0, 40);
-        row("at the last digit of the first piece", "at", 39, 0, 40);
-        row("at the second piece", "at", 40, 40, 80);
-        row("after the first piece", "after", 10, 40, 80);
-        row("before the second piece", "before", 45, 0, 40);
-        row("at the end", "at", 95, 80, 95);
-    }
+    auto row = [&](const char* what, QAccessible::TextBoundaryType boundary, const char* which,
+                   int offset, int start, int end) {
+        QTest::newRow(what) << int(boundary) << which << offset << start << end;
+    };
+    const auto word = QAccessible::WordBoundary;
+    row("word at the start", word, "at", 0, 0, 40);
+    row("word at the last digit of the first piece", word, "at", 39, 0, 40);
+    row("word at the second piece", word, "at", 40, 40, 80);
+    row("word after the first piece", word, "after", 10, 40, 80);
+    row("word before the second piece", word, "before", 45, 0, 40);
+    row("word at the end", word, "at", 95, 80, 95);
+    const auto line = QAccessible::LineBoundary;
+    row("line at the start", line, "at", 0, 0, 0);
+    row("line in the middle", line, "at", 45, 45, 45);
+    row("line at the end", line, "at", 95, 95, 95);
+    row("line after the start", line, "after", 10, -1, -1);
+    row("line before the end", line, "before", 95, -1, -1);
 }
-
 void TestAccessibility::long_text_pieces()
 {
     QFETCH(int, boundary);
@@ -720,6 +817,7 @@ void TestAccessibility::long_text_pieces()
 // hang the program.
 void TestAccessibility::text_field_pieces()
 {
+    QFETCH(QString, kind);
     QFETCH(int, boundary);
     QFETCH(QString, which);
     QFETCH(int, offset);
@@ -727,11 +825,23 @@ void TestAccessibility::text_field_pieces()
     QFETCH(int, start);
     QFETCH(int, end);
 
-    const OpenWindow open = opened("form");
-    QVERIFY(open.window);
-    QVERIFY(tab_to("Email"));
-    QTest::keyClicks(QApplication::focusWidget(), "ann example");
-    QAccessibleTextInterface* text = accessible(QApplication::focusWidget())->textInterface();
+    // The form's field, typed into; the long field, given its text.
+    OpenWindow open;
+    std::unique_ptr<TwoFields> fields;
+    QWidget* field = nullptr;
+    if (kind == "form field") {
+        open = opened("form");
+        QVERIFY(open.window);
+        QVERIFY(tab_to("Email"));
+        field = QApplication::focusWidget();
+        QTest::keyClicks(field, "ann example");
+    } else {
+        fields = shown<TwoFields>();
+        QVERIFY(fields);
+        field = fields->long_field;
+        set_field_text(field, "ann example", 3);
+    }
+    QAccessibleTextInterface* text = accessible(field)->textInterface();
     QVERIFY(text);
     QCOMPARE(text->characterCount(), 11);
     const auto type = QAccessible::TextBoundaryType(boundary);
@@ -741,6 +851,317 @@ void TestAccessibility::text_field_pieces()
     QCOMPARE(got, piece);
     QCOMPARE(got_start, start);
     QCOMPARE(got_end, end);
+}
+
+// Where a screen reader's mouse review asks for the character under a point,
+// and for a character's place: the answers written out for "ann example" in
+// a field of each kind, the insertion point at 3 (so that no answer is the
+// insertion point's). A point is given as a character's middle, found from
+// where the field paints its text, or as a place outside the text.
+void TestAccessibility::field_points_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<int>("offset");
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* what, const char* point, int character, int offset) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, what)))
+                << QString(kind) << QString(point) << character << offset;
+        };
+        row("the first character", "on", 0, 0);
+        row("the fifth character", "on", 4, 4);
+        row("the last character", "on", 10, 10);
+        row("left of the field", "left of the field", -1, -1);
+        row("below the field", "below the field", -1, -1);
+        row("inside the field, right of the text", "right of the text", -1, -1);
+    }
+}
+
+void TestAccessibility::field_points()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, point);
+    QFETCH(int, character);
+    QFETCH(int, offset);
+
+    const auto fields = shown<TwoFields>();
+    QVERIFY(fields);
+    QWidget* field = fields->of(kind);
+    const QString text = "ann example";
+    set_field_text(field, text, 3);
+    QAccessibleTextInterface* iface = accessible(field)->textInterface();
+    QVERIFY(iface);
+    const std::optional<int> origin = painted_text_origin(field, text);
+    QVERIFY(origin);
+    const QFontMetrics metrics(field->font());
+    const int middle = field->height() / 2;
+    QPoint local;
+    if (point == "on") {
+        const int left = *origin + metrics.horizontalAdvance(text.left(character));
+        local = QPoint(left + metrics.horizontalAdvance(text.at(character)) / 2, middle);
+        // The character's rectangle: where it is painted, inside the field.
+        const QRect rect = iface->characterRect(character);
+        const QRect inside(field->mapToGlobal(QPoint(0, 0)), field->size());
+        QVERIFY2(inside.contains(rect), qPrintable(QString("(%1,%2 %3x%4)")
+                                                       .arg(rect.x() - inside.x())
+                                                       .arg(rect.y() - inside.y())
+                                                       .arg(rect.width())
+                                                       .arg(rect.height())));
+        QVERIFY2(std::abs(rect.x() - field->mapToGlobal(QPoint(left, 0)).x()) <= 1,
+                 qPrintable(QString("left at %1, painted at %2")
+                                .arg(field->mapFromGlobal(rect.topLeft()).x())
+                                .arg(left)));
+        QVERIFY(std::abs(rect.width() - metrics.horizontalAdvance(text.at(character))) <= 1);
+        QVERIFY(rect.contains(field->mapToGlobal(local)));
+    } else if (point == "left of the field") {
+        local = QPoint(-5, middle);
+    } else if (point == "below the field") {
+        local = QPoint(*origin + 2, field->height() + 5);
+    } else {
+        local = QPoint(*origin + metrics.horizontalAdvance(text) + 20, middle);
+        QVERIFY(local.x() < field->width() - 4);
+    }
+    QCOMPARE(iface->offsetAtPoint(field->mapToGlobal(local)), offset);
+    QCOMPARE(iface->cursorPosition(), 3);
+}
+
+// Edits that an assistive technology makes at given offsets, not where the
+// insertion point is (3, in "ann example"), with the text and insertion
+// point they leave, written out.
+void TestAccessibility::field_edits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("cursor");
+    for (const char* kind : {"form field", "long field"}) {
+        auto row = [&](const char* what, const char* edit, int from, int to, const char* text,
+                       const char* result, int cursor) {
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, what)))
+                << QString(kind) << QString(edit) << from << to << QString(text) << QString(result)
+                << cursor;
+        };
+        row("insert at 100, past the end", "insert", 100, 0, "!", "ann example!", 12);
+        row("insert at the start", "insert", 0, 0, "> ", "> ann example", 2);
+        row("insert at a negative offset", "insert", -4, 0, "X", "Xann example", 1);
+        row("insert inside a word", "insert", 6, 0, "-", "ann ex-ample", 7);
+        row("delete 6 to 2", "delete", 6, 2, "", "anample", 2);
+        row("delete 2 to 6", "delete", 2, 6, "", "anample", 2);
+        row("delete from 4 to a negative end", "delete", 4, -1, "", "ann ", 4);
+        row("delete nothing, 5 to 5", "delete", 5, 5, "", "ann example", 3);
+        row("replace 4 to 11", "replace", 4, 11, "form", "ann form", 8);
+        row("replace 5 to 3", "replace", 5, 3, "_", "ann_xample", 4);
+        row("replace at 7, nothing removed", "replace", 7, 7, "+", "ann exa+mple", 8);
+    }
+}
+
+void TestAccessibility::field_edits()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, edit);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    QFETCH(int, cursor);
+
+    const auto fields = shown<TwoFields>();
+    QVERIFY(fields);
+    QWidget* field = fields->of(kind);
+    set_field_text(field, "ann example", 3);
+    QAccessibleEditableTextInterface* editable = accessible(field)->editableTextInterface();
+    QAccessibleTextInterface* iface = accessible(field)->textInterface();
+    QVERIFY(editable && iface);
+    if (edit == "insert")
+        editable->insertText(from, text);
+    else if (edit == "delete")
+        editable->deleteText(from, to);
+    else
+        editable->replaceText(from, to, text);
+    QCOMPARE(field_text(field), result);
+    QCOMPARE(iface->text(0, iface->characterCount()), result);
+    QCOMPARE(iface->cursorPosition(), cursor);
+}
+
+// A refused e-mail address: the field takes the focus with its text
+// selected, and tells why first, where a screen reader looks as the focus
+// comes; nothing besides is announced, so the message is heard once.
+void TestAccessibility::refused_address_takes_the_focus()
+{
+    const OpenWindow open = opened("form");
+    QVERIFY(open.window);
+    QVERIFY(tab_to("Email"));
+    QTest::keyClicks(QApplication::focusWidget(), "ann@");
+    QVERIFY(press_key("Submit"));
+    const QString why = "Invalid email address. Please enter a valid email.";
+    QCOMPARE(spoken_name(QApplication::focusWidget()), "Email");
+    QAccessibleInterface* email = accessible(QApplication::focusWidget());
+    QVERIFY(email->text(QAccessible::Description).startsWith(why));
+    QAccessibleTextInterface* text = email->textInterface();
+    QCOMPARE(text->selectionCount(), 1);
+    QVERIFY2(spoken().isEmpty(), qPrintable(spoken().join(" | ")));
+    // Corrected, the field no longer tells the refusal.
+    QTest::keyClicks(QApplication::focusWidget(), "ann@example.org");
+    QVERIFY(!email->text(QAccessible::Description).contains(why));
+}
+
+// The drawing area says whether anything is drawn on it, as a look does.
+void TestAccessibility::canvas_tells_whether_anything_is_drawn()
+{
+    const OpenWindow open = opened("paint");
+    QVERIFY(open.window);
+    QWidget* canvas = locate(open.window, "class:PaintCanvas:0");
+    QVERIFY(canvas);
+    QAccessibleInterface* iface = accessible(canvas);
+    QVERIFY(iface->text(QAccessible::Description).startsWith("Empty; "));
+    QWindow* window = open.window->windowHandle();
+    const QPoint from = canvas->mapTo(open.window, QPoint(60, 60));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(40, 10));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(40, 10));
+    QVERIFY2(iface->text(QAccessible::Description).startsWith("Drawn on; "),
+             qPrintable(iface->text(QAccessible::Description)));
+    QVERIFY(press_key("Clear"));
+    QVERIFY(iface->text(QAccessible::Description).startsWith("Empty; "));
+}
+
+// Plots `list` in the plotter of `open` and gives the chart the focus, as
+// a keyboard user does; the chart, or null.
+QCustomPlot* plotted_and_focused(const QString& list)
+{
+    if (!tab_to("Data Values (comma-separated):"))
+        return nullptr;
+    QTest::keyClicks(QApplication::focusWidget(), list);
+    if (!press_key("Plot Graph") || !tab_to("Bar graph"))
+        return nullptr;
+    return qobject_cast<QCustomPlot*>(QApplication::focusWidget());
+}
+
+bool is_mark(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) > 100 && qGreen(pixel) < 180 && qBlue(pixel) < 80;
+}
+
+// The chart read bar by bar with the keys: what is heard, and the bar that
+// the mark on the screen stands on (found in the picture: the runs of blue
+// across a row through every bar, and the mark's own colour).
+void TestAccessibility::chart_read_bar_by_bar_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("marked");
+    const QString first = "bar 1 of 3: 3.0";
+    const QString second = "bar 2 of 3: 4.0";
+    const QString third = "bar 3 of 3: 5.0";
+    QTest::newRow("Right, from no bar chosen") << QStringList{"Right"} << QStringList{first} << 0;
+    QTest::newRow("Right twice") << QStringList{"Right", "Right"} << QStringList{first, second}
+                                 << 1;
+    QTest::newRow("Left, from no bar chosen") << QStringList{"Left"} << QStringList{third} << 2;
+    QTest::newRow("End, then Left")
+        << QStringList{"End", "Left"} << QStringList{third, second} << 1;
+    QTest::newRow("Home, then Left stays")
+        << QStringList{"Home", "Left"} << QStringList{first, first} << 0;
+    QTest::newRow("End, then Right stays")
+        << QStringList{"End", "Right"} << QStringList{third, third} << 2;
+}
+
+void TestAccessibility::chart_read_bar_by_bar()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, said);
+    QFETCH(int, marked);
+
+    const OpenWindow open = opened("plotter");
+    QVERIFY(open.window);
+    QCustomPlot* chart = plotted_and_focused("3,4,5");
+    QVERIFY(chart);
+    heard.clear();
+    for (const QString& key : keys)
+        QTest::keyClick(chart, QKeySequence(key)[0].key());
+    QCOMPARE(spoken(), said);
+
+    // The bars, by their runs of blue along a row just above the axis.
+    const QImage picture = screenshot(chart);
+    const int row = chart->axisRect()->bottom() - 10; // above the ticks
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < picture.width(); ++x) {
+        const bool blue = picture.pixel(x, row) == qRgb(0, 0, 255);
+        if (blue && (runs.empty() || runs.back().second != x - 1))
+            runs.emplace_back(x, x);
+        else if (blue)
+            runs.back().second = x;
+    }
+    QCOMPARE(runs.size(), std::size_t(3));
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (is_mark(picture.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right >= 0, "no mark on the chart");
+    for (int bar = 0; bar < 3; ++bar) {
+        const int middle = (runs[std::size_t(bar)].first + runs[std::size_t(bar)].second) / 2;
+        QCOMPARE(left <= middle && middle <= right, bar == marked);
+    }
+
+    // The pointer resting on a bar shows what the keys say of it; off the
+    // bars, nothing.
+    for (int bar = 0; bar < 3; ++bar) {
+        const QPoint on((runs[std::size_t(bar)].first + runs[std::size_t(bar)].second) / 2, row);
+        QHelpEvent help(QEvent::ToolTip, on, chart->mapToGlobal(on));
+        QCoreApplication::sendEvent(chart, &help);
+        QCOMPARE(QToolTip::text(), QString("bar %1 of 3: %2.0").arg(bar + 1).arg(bar + 3));
+    }
+    const QPoint between((runs[0].second + runs[1].first) / 2, row);
+    QHelpEvent help(QEvent::ToolTip, between, chart->mapToGlobal(between));
+    QCoreApplication::sendEvent(chart, &help);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // A saved image has neither the mark nor the tip.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    save_figure(chart, folder.filePath("chart.png"));
+    const QImage saved(folder.filePath("chart.png"));
+    QVERIFY(!saved.isNull());
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            QVERIFY2(!is_mark(saved.pixel(x, y)), "the mark in the saved image");
+}
+
+// What focusing the chart says: the title and axes, and for a few bars every
+// height; a large chart what it holds first.
+void TestAccessibility::chart_description_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("three bars")
+        << "3,4,5"
+        << "Bar Graph; Categories across, Values up; 3 bars, at categories 1 to 3, heights "
+           "from 3.0 to 5.0; heights 3.0, 4.0, 5.0; Left and Right move from bar to bar";
+    QTest::newRow("one bar") << "-2"
+                             << "Bar Graph; Categories across, Values up; 1 bar, at category 1, "
+                                "height -2.0; heights -2.0; Left and Right move from bar to bar";
+    QTest::newRow("eleven bars, the summary first")
+        << "1,2,3,4,5,6,7,8,9,10,11"
+        << "11 bars, at categories 1 to 11, heights from 1.0 to 11.0; Bar Graph; Categories "
+           "across, Values up; Left and Right move from bar to bar";
+}
+
+void TestAccessibility::chart_description()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, description);
+    const OpenWindow open = opened("plotter");
+    QVERIFY(open.window);
+    QCustomPlot* chart = plotted_and_focused(list);
+    QVERIFY(chart);
+    QCOMPARE(accessible(chart)->text(QAccessible::Description), description);
 }
 
 // Tab into a field selects its text; the selection and the attribute runs

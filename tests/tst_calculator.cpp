@@ -347,10 +347,19 @@ void TestCalculator::keys_announce_the_display()
             display->setFocus();
             QTest::keyClick(display, Qt::Key_Backspace);
         } else {
+            const QString before = calc->gui.expression();
             QTest::mouseClick(calc->key(argument), Qt::LeftButton);
             announcer = calc->window.findChild<QWidget*>("kestrune_announcer");
             QVERIFY(announcer);
-            QCOMPARE(announcer->accessibleName(), spoken_text(calc->gui.expression()));
+            // On a long display the key's own text comes first, then the
+            // display as the whole-text reading tells it.
+            const QString after = calc->gui.expression();
+            QString expected = spoken_text(after);
+            if (after.size() > spoken_length && after.startsWith(before) && after != before)
+                expected = after.mid(before.size()).trimmed() + " added: " + expected;
+            else if (after.size() > spoken_length && before.startsWith(after) && after != before)
+                expected = before.mid(after.size()).trimmed() + " removed: " + expected;
+            QCOMPARE(announcer->accessibleName(), expected);
         }
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
+#include "accessiblefactory.h"
 #include "linebuffer.h"
 #include "longlineedit.h"
 #include "support.h"
@@ -266,6 +267,8 @@ void TestLongLineEdit::initTestCase()
 {
     // A cursor that does not blink is drawn in every picture alike.
     QApplication::setCursorFlashTime(0);
+    // The program's accessible interfaces, as the program installs them.
+    install_accessibility();
 }
 
 void TestLongLineEdit::behaves_as_a_line_edit_data()

@@ -189,23 +189,29 @@ def tree_text(accessible, depth=0):
 
 class Launched:
     """The real program with Qt's AT-SPI bridge forced on, and what it
-    writes on standard output."""
+    writes on standard output and standard error."""
 
     def __init__(self):
         self.output = tempfile.NamedTemporaryFile(prefix="kestrune-out-", delete=False)
+        self.error = tempfile.NamedTemporaryFile(prefix="kestrune-err-", delete=False)
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([PROGRAM], env=environment, stdout=self.output,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.error)
 
     def written(self):
         with open(self.output.name, encoding="utf-8") as f:
             return f.read()
 
+    def complained(self):
+        with open(self.error.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
     def close(self):
         stop(self.process)
-        self.output.close()
-        os.unlink(self.output.name)
+        for file in (self.output, self.error):
+            file.close()
+            os.unlink(file.name)
 
 
 class Program(Launched):
