@@ -106,6 +106,7 @@ private slots:
     void empty_clipboard_offer_pastes_nothing_data();
     void empty_clipboard_offer_pastes_nothing();
     void comment_wraps_a_long_unbroken_run_in_the_box();
+    void comment_wraps_a_long_paragraph_at_blanks();
     void comment_edits_long_paragraphs_as_one_text_data();
     void comment_edits_long_paragraphs_as_one_text();
     void message_line_follows_each_submit();
@@ -619,6 +620,39 @@ void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
     }
 }
 
+// A pasted paragraph of words far longer than the box wraps at its blanks
+// on every line, from its first line to its last.
+void TestForm::comment_wraps_a_long_paragraph_at_blanks()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    QString words;
+    for (int i = 0; words.size() < 20'000; ++i)
+        words += QString("word%1 ").arg(i);
+    QApplication::clipboard()->setText(words);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), words);
+    const qreal width = comment->viewport()->width();
+    int lines = 0;
+    int shown = 0; // characters of the text on the lines so far
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        comment->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+            const QTextLine line = layout->lineAt(i);
+            QVERIFY(line.naturalTextWidth() <= width);
+            shown += line.textLength();
+            QVERIFY2(words.at(shown - 1) == QChar(' '),
+                     qPrintable(QString("line %1 breaks inside a word").arg(lines)));
+        }
+    }
+    QCOMPARE(shown, words.size());
+    QVERIFY(lines > words.size() / 40);
+}
+
 void TestForm::comment_edits_long_paragraphs_as_one_text_data()
 {
     QTest::addColumn<QString>("pasted");
@@ -630,7 +664,7 @@ void TestForm::comment_edits_long_paragraphs_as_one_text_data()
     // few characters shows: words and one run without blanks.
     QString words;
     for (int i = 0; words.size() < 3000; ++i)
-        words += QString("w%1 ").arg(i);
+        words += QString(i % 400 == 399 ? "w%1\n" : "w%1 ").arg(i);
     QString run;
     for (int i = 0; run.size() < 3000; ++i)
         run += QString::number(i);
@@ -647,6 +681,29 @@ void TestForm::comment_edits_long_paragraphs_as_one_text_data()
         row("Backspace from the end")
             << t << QString("End Backspace*2500") << t.chopped(2500) << none;
         row("Delete from the start") << t << QString("Home Delete*2500") << t.mid(2500) << none;
+        // Every other character taken, on one parity and on the other.
+        QString every_other_back = t;
+        QString every_other_back_odd = t.chopped(1);
+        QString every_other_forward = t;
+        for (int i = 1; i <= 1000; ++i) {
+            every_other_back.remove(t.size() - 2 * i, 1);
+            every_other_back_odd.remove(t.size() - 1 - 2 * i, 1);
+            every_other_forward.remove(i, 1);
+        }
+        row("Backspace at every other place")
+            << t << QString("End Left+Backspace*1000") << every_other_back << none;
+        row("Backspace at every other place, shifted")
+            << t << QString("End Backspace Left+Backspace*1000") << every_other_back_odd << none;
+        row("Delete at every other place")
+            << t << QString("Home Right+Delete*1000") << every_other_forward << none;
+        row("pasted again in the middle")
+            << t << QString("Home Right*1300 Paste") << QString(t).insert(1300, t) << none;
+        row("pasted again and undone") << t << QString("Home Right*1500 Paste Undo") << t << none;
+        const QString typed = QString("abcdefghij").repeated(80);
+        row("long typing in the middle") << t << QString("Home Right*1000 type:" + typed)
+                                         << QString(t).insert(1000, typed) << none;
+        row("long typing undone") << t << QString("Home Right*1000 type:" + typed + " Undo") << t
+                                  << none;
         row("Return in the middle")
             << t << QString("Home Right*1500 Return") << QString(t).insert(1500, "\n") << none;
         row("Return taken back") << t << QString("Home Right*1500 Return Backspace") << t << none;
@@ -695,22 +752,26 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
         {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
         {"Return", {Qt::Key_Return, Qt::NoModifier}},
         {"Copy", {Qt::Key_C, Qt::ControlModifier}},
+        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
         {"Cut", {Qt::Key_X, Qt::ControlModifier}},
         {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
         {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
     };
-    // Each key is a name, optionally "*" and a count; "type:" types the rest.
+    // Each step is a key's name, or several joined by "+", optionally "*"
+    // and how many times; "type:" types the rest of the step.
     for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
         if (step.startsWith("type:")) {
             QTest::keyClicks(comment, step.mid(5));
             continue;
         }
         const QStringList parts = step.split('*');
-        const auto key = named.find(parts.first());
-        QVERIFY2(key != named.end(), qPrintable("no key named " + parts.first()));
         const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
         for (int i = 0; i < count; ++i)
-            QTest::keyClick(comment, key->second.first, key->second.second);
+            for (const QString& name : parts.first().split('+')) {
+                const auto key = named.find(name);
+                QVERIFY2(key != named.end(), qPrintable("no key named " + name));
+                QTest::keyClick(comment, key->second.first, key->second.second);
+            }
     }
     QVERIFY2(form->form.comment_text() == expected,
              qPrintable(QString("the comment of %1 characters is not the one expected (%2)")
