@@ -27,6 +27,7 @@
 
 #include <QPlainTextEdit>
 
+class QKeyEvent;
 class QMimeData;
 class QTextBlock;
 
@@ -42,10 +43,6 @@ public:
     // break a plain "\n", no-break spaces kept.
     QString text() const;
 
-    // Whether the block begins at a soft break (it continues the paragraph
-    // of the block before it).
-    static bool continues(const QTextBlock& block);
-
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -55,6 +52,9 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // Whether the block begins at a soft break (it continues the paragraph
+    // of the block before it).
+    static bool continues(const QTextBlock& block);
     QString text_between(int from, int to) const;
     void contents_changed(int position, int removed, int added);
     void balance();
