@@ -13,8 +13,12 @@
 //                         copy is made before counting)
 //   comment_paste, comment_key, comment_idle_cpu, comment_memory
 //                         the same in the comment box
+//   comment_key_start, qplaintextedit_key_start
+//                         the same key and Backspace at the start of the
+//                         text (after Ctrl+Home)
 //   submit                "Submit" with the text in "Full Name", standard
 //                         output to /dev/null
+//   comment_submit        the same with the text in the comment box
 // `blanks:1` texts are words of five letters and a blank; `blanks:0` texts
 // have no blank at all. The `qlineedit_*` and `qplaintextedit_*` benchmarks
 // do the same with the toolkit's QLineEdit (length limit lifted) and a
@@ -258,12 +262,19 @@ template <class Shown> void measure_paste(benchmark::State& state, Field which)
     }
 }
 
-template <class Shown> void measure_key(benchmark::State& state, Field which)
+enum class Place { end, start };
+
+template <class Shown>
+void measure_key(benchmark::State& state, Field which, Place place = Place::end)
 {
     const Accessibility accessibility(state.range(2) != 0);
     Shown shown(which);
     QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
     paste(shown.field);
+    if (place == Place::start) {
+        send_key(shown.field, Qt::Key_Home, Qt::ControlModifier);
+        painted(shown.field)->repaint();
+    }
     Samples samples(state, key_goal);
     int at = 0;
     for (auto _ : state) {
@@ -332,6 +343,14 @@ void comment_paste(benchmark::State& s) { measure_paste<ShownForm>(s, Field::com
 void qplaintextedit_paste(benchmark::State& s) { measure_paste<ShownReference>(s, Field::comment); }
 void comment_key(benchmark::State& s) { measure_key<ShownForm>(s, Field::comment); }
 void qplaintextedit_key(benchmark::State& s) { measure_key<ShownReference>(s, Field::comment); }
+void comment_key_start(benchmark::State& s)
+{
+    measure_key<ShownForm>(s, Field::comment, Place::start);
+}
+void qplaintextedit_key_start(benchmark::State& s)
+{
+    measure_key<ShownReference>(s, Field::comment, Place::start);
+}
 void comment_idle_cpu(benchmark::State& s) { measure_idle<ShownForm>(s, Field::comment); }
 void qplaintextedit_idle_cpu(benchmark::State& s)
 {
@@ -343,11 +362,12 @@ void qplaintextedit_memory(benchmark::State& s)
     measure_memory<ShownReference>(s, Field::comment);
 }
 
-// "Submit" with range(0) characters in "Full Name" and a good address.
-void submit(benchmark::State& state)
+// "Submit" with range(0) characters in "Full Name" (or the comment box)
+// and a good address.
+void measure_submit(benchmark::State& state, Field which)
 {
     const Accessibility accessibility(state.range(2) != 0);
-    ShownForm shown(Field::name);
+    ShownForm shown(which);
     QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
     paste(shown.field);
     shown.form.email->setText("a@b.cd");
@@ -366,6 +386,8 @@ void submit(benchmark::State& state)
     close(null);
     close(saved);
 }
+void submit(benchmark::State& s) { measure_submit(s, Field::name); }
+void comment_submit(benchmark::State& s) { measure_submit(s, Field::comment); }
 
 // Arguments: characters, blanks (0 or 1), accessible (0 or 1).
 void sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> counts)
@@ -404,6 +426,9 @@ BENCHMARK(qplaintextedit_paste)->Apply(reference_box)->Iterations(1);
 BENCHMARK(comment_key)->Apply(reference_box)->Iterations(20);
 BENCHMARK(comment_key)->Apply(large)->Iterations(4);
 BENCHMARK(qplaintextedit_key)->Apply(reference_box)->Iterations(4);
+BENCHMARK(comment_key_start)->Apply(large)->Iterations(20);
+BENCHMARK(qplaintextedit_key_start)->Apply(reference_box)->Iterations(4);
+BENCHMARK(comment_submit)->Apply(ten_million)->Iterations(5);
 BENCHMARK(comment_idle_cpu)->Apply(ten_million)->Iterations(1);
 BENCHMARK(qplaintextedit_idle_cpu)->Apply(box_reference_size)->Iterations(1);
 

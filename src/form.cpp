@@ -156,15 +156,6 @@ void set_button_size(QAbstractButton* button, int padding)
     button->setFixedSize(button->sizeHint());
 }
 
-// A line break that the text box holds as a paragraph or line separator is
-// a plain line break in the comment.
-QString plain_line_breaks(QString text)
-{
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
-
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The e-mail pattern, matched from the start of the text:
@@ -324,9 +315,8 @@ void RegistrationForm::create_widgets()
 
 QString RegistrationForm::comment_text() const
 {
-    // toRawText keeps the text as typed (toPlainText would turn no-break
-    // spaces into spaces); the text box adds no closing line break of its own.
-    return plain_line_breaks(comment->document()->toRawText());
+    // The box adds no closing line break of its own.
+    return comment->text();
 }
 
 void RegistrationForm::submit()

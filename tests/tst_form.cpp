@@ -24,6 +24,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <map>
+#include <utility>
+
 #include <unistd.h>
 
 namespace {
@@ -103,6 +106,9 @@ private slots:
     void empty_clipboard_offer_pastes_nothing_data();
     void empty_clipboard_offer_pastes_nothing();
     void comment_wraps_a_long_unbroken_run_in_the_box();
+    void comment_wraps_a_long_paragraph_at_blanks();
+    void comment_edits_long_paragraphs_as_one_text_data();
+    void comment_edits_long_paragraphs_as_one_text();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -569,8 +575,8 @@ void TestForm::empty_clipboard_offer_pastes_nothing()
 }
 
 // A run of characters with no place to break, longer than the box is wide,
-// is broken into lines that fit the box; once it is gone, the words of the
-// comment wrap at word boundaries again.
+// is broken into lines that fit the box, while the words before it go on
+// wrapping at word boundaries, as they do once the run is gone.
 void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
 {
     const auto form = shown<Form>();
@@ -583,12 +589,24 @@ void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
     QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(form->form.comment_text(), sentence + run);
     comment->repaint();
-    const QTextLayout* layout = comment->document()->firstBlock().layout();
     const qreal width = comment->viewport()->width();
-    QVERIFY(layout->lineCount() > run.size() / 100);
-    for (int i = 0; i < layout->lineCount(); ++i)
-        QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width,
-                 qPrintable(QString("line %1 is wider than the box").arg(i)));
+    int lines = 0;
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        // Lays the block out, in view or not.
+        comment->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+            const QTextLine line = layout->lineAt(i);
+            QVERIFY2(line.naturalTextWidth() <= width,
+                     qPrintable(QString("line %1 is wider than the box").arg(lines)));
+            const int end = block.position() + line.textStart() + line.textLength();
+            if (end < sentence.size())
+                QVERIFY2(sentence.at(end - 1) == QChar(' '),
+                         qPrintable(QString("line %1 breaks inside a word").arg(lines)));
+        }
+    }
+    QVERIFY(lines > run.size() / 100);
 
     // Undone, the paste leaves the sentence, each line broken after a blank.
     QTest::keyClick(comment, Qt::Key_Z, Qt::ControlModifier);
@@ -600,6 +618,171 @@ void TestForm::comment_wraps_a_long_unbroken_run_in_the_box()
         QVERIFY2(sentence.at(line.textStart() + line.textLength() - 1) == QChar(' '),
                  qPrintable(QString("line %1 breaks inside a word").arg(i)));
     }
+}
+
+// A pasted paragraph of words far longer than the box wraps at its blanks
+// on every line, from its first line to its last.
+void TestForm::comment_wraps_a_long_paragraph_at_blanks()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    QString words;
+    for (int i = 0; words.size() < 20'000; ++i)
+        words += QString("word%1 ").arg(i);
+    QApplication::clipboard()->setText(words);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->form.comment_text(), words);
+    const qreal width = comment->viewport()->width();
+    int lines = 0;
+    int shown = 0; // characters of the text on the lines so far
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        comment->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+            const QTextLine line = layout->lineAt(i);
+            QVERIFY(line.naturalTextWidth() <= width);
+            shown += line.textLength();
+            QVERIFY2(words.at(shown - 1) == QChar(' '),
+                     qPrintable(QString("line %1 breaks inside a word").arg(lines)));
+        }
+    }
+    QCOMPARE(shown, words.size());
+    QVERIFY(lines > words.size() / 40);
+}
+
+void TestForm::comment_edits_long_paragraphs_as_one_text_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("keys"); // see the test
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("copied"); // the clipboard's text after, when not null
+
+    // Long paragraphs without a repeating pattern, so that a cursor off by a
+    // few characters shows: words and one run without blanks.
+    QString words;
+    for (int i = 0; words.size() < 3000; ++i)
+        words += QString(i % 400 == 399 ? "w%1\n" : "w%1 ").arg(i);
+    QString run;
+    for (int i = 0; run.size() < 3000; ++i)
+        run += QString::number(i);
+    for (const auto& [name, t] : {std::pair{"words", words}, std::pair{"no blank", run}}) {
+        auto row = [&](const char* what) -> QTestData& {
+            return QTest::addRow("%s, %s", name, what);
+        };
+        const QString none;
+        row("pasted") << t << QString("") << t << none;
+        row("Left from the end") << t << QString("End Left*2500 type:|")
+                                 << QString(t).insert(t.size() - 2500, "|") << none;
+        row("Right from the start")
+            << t << QString("Home Right*2500 type:|") << QString(t).insert(2500, "|") << none;
+        row("Backspace from the end")
+            << t << QString("End Backspace*2500") << t.chopped(2500) << none;
+        row("Delete from the start") << t << QString("Home Delete*2500") << t.mid(2500) << none;
+        // Every other character taken, on one parity and on the other.
+        QString every_other_back = t;
+        QString every_other_back_odd = t.chopped(1);
+        QString every_other_forward = t;
+        for (int i = 1; i <= 1000; ++i) {
+            every_other_back.remove(t.size() - 2 * i, 1);
+            every_other_back_odd.remove(t.size() - 1 - 2 * i, 1);
+            every_other_forward.remove(i, 1);
+        }
+        row("Backspace at every other place")
+            << t << QString("End Left+Backspace*1000") << every_other_back << none;
+        row("Backspace at every other place, shifted")
+            << t << QString("End Backspace Left+Backspace*1000") << every_other_back_odd << none;
+        row("Delete at every other place")
+            << t << QString("Home Right+Delete*1000") << every_other_forward << none;
+        row("pasted again in the middle")
+            << t << QString("Home Right*1300 Paste") << QString(t).insert(1300, t) << none;
+        row("pasted again and undone") << t << QString("Home Right*1500 Paste Undo") << t << none;
+        const QString typed = QString("abcdefghij").repeated(80);
+        row("long typing in the middle") << t << QString("Home Right*1000 type:" + typed)
+                                         << QString(t).insert(1000, typed) << none;
+        row("long typing undone") << t << QString("Home Right*1000 type:" + typed + " Undo") << t
+                                  << none;
+        row("Return in the middle")
+            << t << QString("Home Right*1500 Return") << QString(t).insert(1500, "\n") << none;
+        row("Return taken back") << t << QString("Home Right*1500 Return Backspace") << t << none;
+        row("typing undone") << t << QString("Home Right*1000 type:abcdefgh Undo") << t << none;
+        row("paste undone") << t << QString("Undo") << QString("") << none;
+        row("paste undone and redone") << t << QString("Undo Redo") << t << none;
+        row("selection copied") << t << QString("Home ShiftRight*2500 Copy") << t << t.left(2500);
+        row("selection cut") << t << QString("Home Right*100 ShiftRight*2000 Cut")
+                             << QString(t).remove(100, 2000) << t.mid(100, 2000);
+        row("selection typed over")
+            << t << QString("End ShiftLeft*2000 type:x") << t.left(t.size() - 2000) + "x" << none;
+    }
+    QTest::newRow("line breaks of every kind")
+        << QString("a\r\nb\rc") + QChar::ParagraphSeparator + "d" + QChar::LineSeparator + "e"
+        << QString("") << QString("a\nb\nc\nd\ne") << QString();
+    const QString lines = QString("a line of words\n").repeated(300);
+    QTest::newRow("many short lines, Left from the end")
+        << lines << QString("End Left*4000 type:|")
+        << QString(lines).insert(lines.size() - 4000, "|") << QString();
+}
+
+// A pasted paragraph far longer than the box is one text for every key: the
+// cursor steps one character at a time, Backspace and Delete take one
+// character each, a typed line break is one, and a copy holds what was
+// selected, whatever the box does to lay the paragraph out.
+void TestForm::comment_edits_long_paragraphs_as_one_text()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    QFETCH(QString, copied);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {"Home", {Qt::Key_Home, Qt::ControlModifier}},
+        {"End", {Qt::Key_End, Qt::ControlModifier}},
+        {"Left", {Qt::Key_Left, Qt::NoModifier}},
+        {"Right", {Qt::Key_Right, Qt::NoModifier}},
+        {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
+        {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
+        {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
+        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
+        {"Return", {Qt::Key_Return, Qt::NoModifier}},
+        {"Copy", {Qt::Key_C, Qt::ControlModifier}},
+        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
+        {"Cut", {Qt::Key_X, Qt::ControlModifier}},
+        {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
+        {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+    };
+    // Each step is a key's name, or several joined by "+", optionally "*"
+    // and how many times; "type:" types the rest of the step.
+    for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
+        if (step.startsWith("type:")) {
+            QTest::keyClicks(comment, step.mid(5));
+            continue;
+        }
+        const QStringList parts = step.split('*');
+        const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
+        for (int i = 0; i < count; ++i)
+            for (const QString& name : parts.first().split('+')) {
+                const auto key = named.find(name);
+                QVERIFY2(key != named.end(), qPrintable("no key named " + name));
+                QTest::keyClick(comment, key->second.first, key->second.second);
+            }
+    }
+    QVERIFY2(form->form.comment_text() == expected,
+             qPrintable(QString("the comment of %1 characters is not the one expected (%2)")
+                            .arg(form->form.comment_text().size())
+                            .arg(expected.size())));
+    if (!copied.isNull())
+        QVERIFY(QApplication::clipboard()->text() == copied);
+    // Every block stays short, so that no key lays out a long paragraph.
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next())
+        QVERIFY(block.length() - 1 <= CommentBox::longest_block);
 }
 
 void TestForm::message_line_follows_each_submit()
