@@ -410,8 +410,13 @@ class ScreenReader(unittest.TestCase):
         email = find(window, "Email", "text")
         email.queryEditableText().setTextContents("not an address")
         submit = find(window, "Submit", "push button")
+        # Pressed where the keyboard is, Submit hands the focus to the refused
+        # field, which tells what is wrong as it takes it.
         focus(submit)
-        self.press_and_hear(submit, r"Invalid email address\. Please enter a valid email\.")
+        press(submit)
+        pump_until(lambda: email.getState().contains(pyatspi.STATE_FOCUSED), 10,
+                   "the focus in the refused e-mail field")
+        self.assertIn("Invalid email address. Please enter a valid email.", email.description)
 
         email.queryEditableText().setTextContents("ann@example.org")
         self.press_and_hear(submit, r"The record was sent")
@@ -429,7 +434,12 @@ class ScreenReader(unittest.TestCase):
         focus(plot)
         self.press_and_hear(
             plot, r"Bar graph: 3 bars, at categories 1 to 3, heights from -2\.0 to 4\.5")
-        self.assertEqual(chart.description, "3 bars, at categories 1 to 3, heights from -2.0 to 4.5")
+        # Focusing the chart says its title and axes, its summary and every
+        # height, in the order of the bars.
+        self.assertEqual(chart.description,
+                         "Bar Graph; Categories across, Values up; 3 bars, at categories 1 to 3, "
+                         "heights from -2.0 to 4.5; heights 3.0, 4.5, -2.0; "
+                         "Left and Right move from bar to bar")
 
     def test_paint_tree(self):
         window = self.open_tool("Paint App", "Paint Application")
