@@ -22,8 +22,8 @@
 // Needs a display: run it through tests/with-display.
 
 #include "accessibility.h"
-#include "accessiblefactory.h"
 #include "accessibility_switch.h"
+#include "accessiblefactory.h"
 #include "calculator.h"
 #include "evaluator.h"
 #include "longlineedit.h"
@@ -65,39 +65,6 @@ QString digits(int count)
     text.truncate(count);
     return text;
 }
-
-// What the AT-SPI bridge does with a change: it reads the object and puts
-// the changed text on the bus as UTF-8.
-void read_like_the_bridge(QAccessibleEvent* event)
-{
-    QAccessibleInterface* object = event->accessibleInterface();
-    if (!object)
-        return;
-    benchmark::DoNotOptimize(object->text(QAccessible::Name).size());
-    switch (event->type()) {
-    case QAccessible::TextInserted:
-        benchmark::DoNotOptimize(
-            static_cast<QAccessibleTextInsertEvent*>(event)->textInserted().toUtf8().size());
-        break;
-    case QAccessible::TextRemoved:
-        benchmark::DoNotOptimize(
-            static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved().toUtf8().size());
-        break;
-    case QAccessible::TextUpdated: {
-        auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-        benchmark::DoNotOptimize(update->textRemoved().toUtf8().size());
-        benchmark::DoNotOptimize(update->textInserted().toUtf8().size());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-// Accessibility on or off for one benchmark, as its last argument says.
-struct Accessibility : AccessibilitySwitch {
-    explicit Accessibility(bool on) : AccessibilitySwitch(on, read_like_the_bridge) {}
-};
 
 // The display as it is, or a QLineEdit as it was, set the way the
 // calculator sets its text: the insertion point keeps its place.
@@ -249,7 +216,7 @@ double cpu_seconds()
 // then "C", so the length stays; each painted before the next.
 void keypad_key(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownCalculator calc;
     calc.gui.set_expression(digits(static_cast<int>(state.range(0))));
     calc.display->end(false);
@@ -268,7 +235,7 @@ void keypad_key(benchmark::State& state)
 // The keypad keys on the longest texts: their cost against 2 ms and a frame.
 void keypad_key_long(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownCalculator calc;
     calc.gui.set_expression(digits(static_cast<int>(state.range(0))));
     calc.display->end(false);
@@ -290,7 +257,7 @@ void keypad_key_long(benchmark::State& state)
 // The same with a QLineEdit as the display.
 void qlineedit_keypad_key(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownLineEdit old;
     const QString text = digits(static_cast<int>(state.range(0)));
     set_display(old.display, text);
@@ -330,7 +297,7 @@ template <class Edit> void type_keys(benchmark::State& state, Edit* display)
 
 void typed_key(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownCalculator calc;
     calc.gui.set_expression(digits(static_cast<int>(state.range(0))));
     type_keys(state, calc.display);
@@ -338,7 +305,7 @@ void typed_key(benchmark::State& state)
 
 void qlineedit_typed_key(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownLineEdit old;
     set_display(old.display, digits(static_cast<int>(state.range(0))));
     type_keys(state, old.display);
@@ -347,7 +314,7 @@ void qlineedit_typed_key(benchmark::State& state)
 // " = " on 2**3321928, from the click to the painted display.
 void equals(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(0) != 0);
+    const BridgeAccessibility accessibility(state.range(0) != 0);
     ShownCalculator calc;
     QPushButton* equals_key = calc.key(" = ");
     GmpReference gmp;
@@ -369,7 +336,7 @@ void equals(benchmark::State& state)
 // What " = " did with a QLineEdit as the display.
 void qlineedit_equals(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(0) != 0);
+    const BridgeAccessibility accessibility(state.range(0) != 0);
     ShownLineEdit old;
     GmpReference gmp;
     Samples samples(state, "x_gmp", 1);
@@ -392,7 +359,7 @@ void qlineedit_equals(benchmark::State& state)
 // result's own text.
 template <class Shown, class Show> void measure_memory(benchmark::State& state, Show show)
 {
-    const Accessibility accessibility(state.range(0) != 0);
+    const BridgeAccessibility accessibility(state.range(0) != 0);
     for (auto _ : state) {
         Shown shown;
         QApplication::processEvents();
@@ -454,14 +421,14 @@ template <class Shown> void measure_idle(benchmark::State& state, Shown& shown)
 
 void idle_cpu(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownCalculator calc;
     measure_idle(state, calc);
 }
 
 void qlineedit_idle_cpu(benchmark::State& state)
 {
-    const Accessibility accessibility(state.range(1) != 0);
+    const BridgeAccessibility accessibility(state.range(1) != 0);
     ShownLineEdit old;
     measure_idle(state, old);
 }

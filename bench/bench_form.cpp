@@ -77,36 +77,6 @@ QString pasted_text(qsizetype count, bool blanks)
     return text;
 }
 
-void read_like_the_bridge(QAccessibleEvent* event)
-{
-    QAccessibleInterface* object = event->accessibleInterface();
-    if (!object)
-        return;
-    benchmark::DoNotOptimize(object->text(QAccessible::Name).size());
-    switch (event->type()) {
-    case QAccessible::TextInserted:
-        benchmark::DoNotOptimize(
-            static_cast<QAccessibleTextInsertEvent*>(event)->textInserted().toUtf8().size());
-        break;
-    case QAccessible::TextRemoved:
-        benchmark::DoNotOptimize(
-            static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved().toUtf8().size());
-        break;
-    case QAccessible::TextUpdated: {
-        auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-        benchmark::DoNotOptimize(update->textRemoved().toUtf8().size());
-        benchmark::DoNotOptimize(update->textInserted().toUtf8().size());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-struct Accessibility : AccessibilitySwitch {
-    explicit Accessibility(bool on) : AccessibilitySwitch(on, read_like_the_bridge) {}
-};
-
 void show_and_focus(QWidget* window, QWidget* field)
 {
     window->show();
@@ -250,7 +220,7 @@ QWidget* painted(QWidget* field)
 
 template <class Shown> void measure_paste(benchmark::State& state, Field which)
 {
-    const Accessibility accessibility(state.range(2) != 0);
+    const BridgeAccessibility accessibility(state.range(2) != 0);
     const QString text = pasted_text(state.range(0), state.range(1) != 0);
     QApplication::clipboard()->setText(text);
     Samples samples(state, 0);
@@ -267,7 +237,7 @@ enum class Place { end, start };
 template <class Shown>
 void measure_key(benchmark::State& state, Field which, Place place = Place::end)
 {
-    const Accessibility accessibility(state.range(2) != 0);
+    const BridgeAccessibility accessibility(state.range(2) != 0);
     Shown shown(which);
     QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
     paste(shown.field);
@@ -290,7 +260,7 @@ void measure_key(benchmark::State& state, Field which, Place place = Place::end)
 
 template <class Shown> void measure_idle(benchmark::State& state, Field which)
 {
-    const Accessibility accessibility(state.range(2) != 0);
+    const BridgeAccessibility accessibility(state.range(2) != 0);
     Shown shown(which);
     QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
     paste(shown.field);
@@ -315,7 +285,7 @@ template <class Shown> void measure_idle(benchmark::State& state, Field which)
 
 template <class Shown> void measure_memory(benchmark::State& state, Field which)
 {
-    const Accessibility accessibility(state.range(2) != 0);
+    const BridgeAccessibility accessibility(state.range(2) != 0);
     const QString text = pasted_text(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         Shown shown(which);
@@ -366,7 +336,7 @@ void qplaintextedit_memory(benchmark::State& s)
 // and a good address.
 void measure_submit(benchmark::State& state, Field which)
 {
-    const Accessibility accessibility(state.range(2) != 0);
+    const BridgeAccessibility accessibility(state.range(2) != 0);
     ShownForm shown(which);
     QApplication::clipboard()->setText(pasted_text(state.range(0), state.range(1) != 0));
     paste(shown.field);
