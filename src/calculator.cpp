@@ -175,7 +175,7 @@ QString spoken_key(const CalculatorGUI::KeyChange& change, const QString& after,
     const auto named = [](const QString& piece) {
         return piece.trimmed().isEmpty() ? QStringLiteral("space") : piece.trimmed();
     };
-    const QString now = short_texts ? spoken_text(after.trimmed()) : spoken_text(after, digits);
+    QString now = short_texts ? spoken_text(after.trimmed()) : spoken_text(after, digits);
     if (!change.inserted.isEmpty() && change.removed.isEmpty())
         return named(change.inserted) + " added: " + now;
     if (!change.removed.isEmpty() && change.inserted.isEmpty())

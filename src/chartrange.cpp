@@ -63,7 +63,7 @@ protected:
         if (tick == 0 || !std::isfinite(tick))
             return locale.toString(tick, 'g', precision);
         // d.ddddde+XX in the locale's characters.
-        const QString text = locale.toString(tick, 'e', std::max(precision - 1, 0));
+        QString text = locale.toString(tick, 'e', std::max(precision - 1, 0));
         const QString e = locale.exponential();
         const qsizetype at = text.lastIndexOf(e, -1, Qt::CaseInsensitive);
         if (at < 0)
