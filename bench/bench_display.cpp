@@ -27,6 +27,7 @@
 #include "calculator.h"
 #include "evaluator.h"
 #include "longlineedit.h"
+#include "process_usage.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -195,22 +196,6 @@ public:
 private:
     std::vector<double> seconds;
 };
-
-double resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0;
-    long long resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * 4096;
-}
-
-double cpu_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One keypad key after another on a display of range(0) characters: " 7 "
 // then "C", so the length stays; each painted before the next.

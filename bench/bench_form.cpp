@@ -34,6 +34,7 @@
 #include "commentbox.h"
 #include "form.h"
 #include "longlineedit.h"
+#include "process_usage.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -177,22 +178,6 @@ private:
     double goal;
     std::vector<double> seconds;
 };
-
-double resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0;
-    long long resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * 4096;
-}
-
-double cpu_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void send_key(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = {})
