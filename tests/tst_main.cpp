@@ -75,6 +75,18 @@ QByteArray other_window_of(const QProcess& program, const QByteArray& launcher)
     return {};
 }
 
+// The files that the program has mapped, one a line.
+QByteArray mapped_files(const QProcess& program)
+{
+    QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// What only the tools need, and the program loads when one is first opened.
+constexpr const char* tools_libraries[] = {
+    "/kestrune-tools.so",    "/kestrune-plotter.so",  "/libgmp.so", "/libmpfr.so", "/libasound.so",
+    "/libQCustomPlotQt6.so", "/libQt6PrintSupport.so"};
+
 // A property of a window on the test's own X11 display: 8- or 32-bit items.
 QByteArray x11_property(xcb_window_t window, const char* name, xcb_atom_t type)
 {
@@ -367,12 +379,19 @@ void TestMain::tools_come_from_their_modules()
     const QByteArray launcher = window_with_title("Kestrune 2 Apps by Zolvane");
     QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
     QVERIFY2(wait_until_up(program), "the program did not come up");
+    // The launcher is up with none of the tools' libraries loaded.
+    for (const char* library : tools_libraries)
+        QVERIFY2(!mapped_files(program).contains(library),
+                 qPrintable(QString("%1 is loaded before any tool is opened").arg(library)));
     QByteArray complaint;
 
     run_command("xdotool", click_arguments(QString::fromLatin1(launcher), calculator_point));
     if (with_tools) {
         const QByteArray calculator = window_with_title("Zolvane Calculator");
         QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
+        for (const char* library : {"/kestrune-tools.so", "/libgmp.so", "/libmpfr.so"})
+            QVERIFY2(mapped_files(program).contains(library),
+                     qPrintable(QString("the calculator is open without %1").arg(library)));
         QVERIFY(send_close_request(calculator));
         QTRY_VERIFY2(visible_window_with_title("Zolvane Calculator").isEmpty(),
                      "the calculator window did not close");
