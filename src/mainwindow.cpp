@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 
-#include "calculator.h"
 #include "closebuttons.h"
 #include "eventfilter.h"
 #include "fixedsize.h"
-#include "form.h"
 #include "handlers.h"
 #include "lastframe.h"
-#include "lottery.h"
-#include "paintapp.h"
-#include "plotterloader.h"
-#include "toolwindow.h"
+#include "toolloader.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -132,7 +127,7 @@ void MainWindow::form_window()
     if (modal_tool_open(root))
         return;
     QWidget* window = new_tool_window();
-    run_handler("RegistrationForm", [&] { attach_tool<RegistrationForm>(window); });
+    run_handler("RegistrationForm", [&] { attach_form(window); });
     close_after_last_frames(window, false);
     // A form stands beside the launcher, not over it: a window transient for
     // the launcher is kept above it, and some window managers (KWin) centre
@@ -162,13 +157,13 @@ void MainWindow::open_modal(const char* name, void (*attach)(QWidget*))
     window->show();
 }
 
-void MainWindow::calculator_window() { open_modal("CalculatorGUI", attach_tool<CalculatorGUI>); }
+void MainWindow::calculator_window() { open_modal("CalculatorGUI", attach_calculator); }
 
-void MainWindow::lottery_window() { open_modal("LotteryPickerGUI", attach_tool<LotteryPickerGUI>); }
+void MainWindow::lottery_window() { open_modal("LotteryPickerGUI", attach_lottery); }
 
 void MainWindow::graph_window() { open_modal("CSVPlotterApp", attach_plotter); }
 
-void MainWindow::paint_window() { open_modal("PaintApp", attach_tool<PaintApp>); }
+void MainWindow::paint_window() { open_modal("PaintApp", attach_paint); }
 
 void MainWindow::on_close(QWidget* window)
 {

@@ -53,6 +53,40 @@ QByteArray window_with_title(const QString& title)
         .trimmed();
 }
 
+// The same, at once: empty when no such window is visible now.
+QByteArray visible_window_with_title(const QString& title)
+{
+    return run_command("xdotool", {"search", "--onlyvisible", "--name",
+                                   "^" + QRegularExpression::escape(title) + "$"})
+        .split('\n')
+        .value(0)
+        .trimmed();
+}
+
+// A visible window of the program other than `launcher`; empty when none.
+QByteArray other_window_of(const QProcess& program, const QByteArray& launcher)
+{
+    for (const QByteArray& window :
+         run_command("xdotool", {"search", "--onlyvisible", "--pid",
+                                 QString::number(program.processId()), "--name", "."})
+             .split('\n'))
+        if (!window.trimmed().isEmpty() && window.trimmed() != launcher)
+            return window.trimmed();
+    return {};
+}
+
+// The files that the program has mapped, one a line.
+QByteArray mapped_files(const QProcess& program)
+{
+    QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// What only the tools need, and the program loads when one is first opened.
+constexpr const char* tools_libraries[] = {
+    "/kestrune-tools.so",    "/kestrune-plotter.so",  "/libgmp.so", "/libmpfr.so", "/libasound.so",
+    "/libQCustomPlotQt6.so", "/libQt6PrintSupport.so"};
+
 // A property of a window on the test's own X11 display: 8- or 32-bit items.
 QByteArray x11_property(xcb_window_t window, const char* name, xcb_atom_t type)
 {
@@ -113,8 +147,8 @@ private slots:
     void starts_and_ends_cleanly_data();
     void starts_and_ends_cleanly();
     void x11_window_class_icon_and_close_request();
-    void plotter_comes_from_its_module_data();
-    void plotter_comes_from_its_module();
+    void tools_come_from_their_modules_data();
+    void tools_come_from_their_modules();
 };
 
 void TestMain::answers_on_a_console_without_display_data()
@@ -286,47 +320,58 @@ void TestMain::x11_window_class_icon_and_close_request()
              qPrintable(failure_text(program)));
 }
 
-// The plotter as the real program has it: its module, loaded on the first
-// press of "Bar Graph Plotter", beside the program in the build tree or in
-// the program's private library folder of an installed tree, writing its
-// console lines through the program's own console. Without the module the
-// press fails as a handler does, and the program goes on.
-void TestMain::plotter_comes_from_its_module_data()
+// The tools as the real program has them: two modules, loaded on the first
+// press of a tool's button, beside the program in the build tree or in the
+// program's private library folder of an installed tree. The calculator
+// comes from the tools' module; the plotter from its own, which takes the
+// values and console lines from the tools' module (its console line is
+// written by that module's code, through the program's own console).
+// Without a module the press fails as a handler does, and the program goes
+// on.
+void TestMain::tools_come_from_their_modules_data()
 {
-    QTest::addColumn<QString>("module_place"); // beside the program, or empty for none
-    QTest::addColumn<bool>("plots");
-    QTest::newRow("build tree: the module beside the program") << "." << true;
-    QTest::newRow("installed tree: the module in the private library folder")
-        << KESTRUNE_PLOTTER_FROM_PROGRAM << true;
-    QTest::newRow("no module") << QString() << false;
+    QTest::addColumn<QString>("module_place"); // from the program's folder
+    QTest::addColumn<bool>("with_tools");      // whether the tools' module is there
+    QTest::addColumn<bool>("with_plotter");    // whether the plotter's module is there
+    QTest::newRow("build tree: the modules beside the program") << "." << true << true;
+    QTest::newRow("installed tree: the modules in the private library folder")
+        << KESTRUNE_MODULES_FROM_PROGRAM << true << true;
+    QTest::newRow("no modules") << "." << false << false;
+    QTest::newRow("the plotter's module without the tools' module") << "." << false << true;
+    QTest::newRow("the tools' module without the plotter's module") << "." << true << false;
 }
 
-void TestMain::plotter_comes_from_its_module()
+void TestMain::tools_come_from_their_modules()
 {
     QFETCH(QString, module_place);
-    QFETCH(bool, plots);
+    QFETCH(bool, with_tools);
+    QFETCH(bool, with_plotter);
+    QPoint calculator_point;
     QPoint graph_point;
     {
         auto* root = new QWidget;
         MainWindow main_window(root);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root));
+        calculator_point = main_window.calculator_button->mapTo(
+            root, main_window.calculator_button->rect().center());
         graph_point =
             main_window.graph_button->mapTo(root, main_window.graph_button->rect().center());
         delete root;
     }
-    // A tree of its own: the program, and the module where the row puts it.
+    // A tree of its own: the program, and the modules where the row puts them.
     const QTemporaryDir tree;
     QVERIFY(tree.isValid());
     QVERIFY(QDir().mkpath(tree.filePath("bin")));
     const QString program_path = tree.filePath("bin/kestrune");
     QVERIFY(QFile::copy(KESTRUNE_PROGRAM, program_path));
     QVERIFY(QFile::setPermissions(program_path, QFile::ReadOwner | QFile::ExeOwner));
-    if (!module_place.isEmpty()) {
-        const QString folder = QDir::cleanPath(tree.filePath("bin/" + module_place));
-        QVERIFY(QDir().mkpath(folder));
+    const QString folder = QDir::cleanPath(tree.filePath("bin/" + module_place));
+    QVERIFY(QDir().mkpath(folder));
+    if (with_tools)
+        QVERIFY(QFile::copy(KESTRUNE_TOOLS_MODULE, folder + "/kestrune-tools.so"));
+    if (with_plotter)
         QVERIFY(QFile::copy(KESTRUNE_PLOTTER_MODULE, folder + "/kestrune-plotter.so"));
-    }
 
     QProcess program;
     program.start(program_path, {});
@@ -334,8 +379,37 @@ void TestMain::plotter_comes_from_its_module()
     const QByteArray launcher = window_with_title("Kestrune 2 Apps by Zolvane");
     QVERIFY2(!launcher.isEmpty(), "the launcher window did not appear");
     QVERIFY2(wait_until_up(program), "the program did not come up");
+    // The launcher is up with none of the tools' libraries loaded.
+    for (const char* library : tools_libraries)
+        QVERIFY2(!mapped_files(program).contains(library),
+                 qPrintable(QString("%1 is loaded before any tool is opened").arg(library)));
+    QByteArray complaint;
+
+    run_command("xdotool", click_arguments(QString::fromLatin1(launcher), calculator_point));
+    if (with_tools) {
+        const QByteArray calculator = window_with_title("Zolvane Calculator");
+        QVERIFY2(!calculator.isEmpty(), "the calculator window did not appear");
+        for (const char* library : {"/kestrune-tools.so", "/libgmp.so", "/libmpfr.so"})
+            QVERIFY2(mapped_files(program).contains(library),
+                     qPrintable(QString("the calculator is open without %1").arg(library)));
+        QVERIFY(send_close_request(calculator));
+        QTRY_VERIFY2(visible_window_with_title("Zolvane Calculator").isEmpty(),
+                     "the calculator window did not close");
+    } else {
+        QTRY_VERIFY2((complaint += program.readAllStandardError())
+                         .contains("Exception in handler CalculatorGUI: cannot load the "
+                                   "calculator: "),
+                     complaint.constData());
+        // The tool's window stays, empty and modal, until its close button.
+        QByteArray empty;
+        QTRY_VERIFY(!(empty = other_window_of(program, launcher)).isEmpty());
+        QVERIFY(send_close_request(empty));
+        QTRY_VERIFY2(other_window_of(program, launcher).isEmpty(),
+                     "the empty tool window did not close");
+    }
+
     run_command("xdotool", click_arguments(QString::fromLatin1(launcher), graph_point));
-    if (plots) {
+    if (with_tools && with_plotter) {
         const QByteArray plotter = window_with_title("Zolvane Data Plotter");
         QVERIFY2(!plotter.isEmpty(), "the plotter window did not appear");
         // The field has the keyboard; Return plots.
@@ -345,7 +419,6 @@ void TestMain::plotter_comes_from_its_module()
         QTRY_COMPARE((written += program.readAllStandardOutput()),
                      QByteArray("data_values_list= [7.0, 2.5]\ncategories= [1, 2]\n"));
     } else {
-        QByteArray complaint;
         QTRY_VERIFY2((complaint += program.readAllStandardError())
                          .contains("Exception in handler CSVPlotterApp: cannot load the bar "
                                    "graph plotter: "),
