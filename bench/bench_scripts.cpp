@@ -29,6 +29,8 @@
 // platform's accessibility active, each change read as the AT-SPI bridge
 // reads it). Needs a display: run it through tests/with-display, e.g.
 //   tests/with-display build/bench/bench_scripts --benchmark_filter='keys/script:2/'
+// KESTRUNE_SCRIPTS_ITERATIONS sets how many runs of the keys each text gets
+// (5 unless set; at most 3 for the QLineEdit).
 
 #include "accessibility.h"
 #include "accessibility_switch.h"
@@ -382,15 +384,19 @@ void line_edit(benchmark::internal::Benchmark* b) { texts(b, {3}); }
 
 } // namespace
 
-BENCHMARK(keys)->Apply(own_fields)->Iterations(5);
-BENCHMARK(keys)->Apply(line_edit)->Iterations(3);
-BENCHMARK(idle_cpu)->Apply(own_fields)->Iterations(1);
-BENCHMARK(idle_cpu)->Apply(line_edit)->Iterations(1);
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     install_accessibility();
+    // KESTRUNE_SCRIPTS_ITERATIONS: how many runs of the keys each text gets
+    // (5 unless set; 3 for the QLineEdit, which may take seconds a key).
+    const int runs = qEnvironmentVariableIsSet("KESTRUNE_SCRIPTS_ITERATIONS")
+                         ? qEnvironmentVariableIntValue("KESTRUNE_SCRIPTS_ITERATIONS")
+                         : 5;
+    benchmark::RegisterBenchmark("keys", keys)->Apply(own_fields)->Iterations(runs);
+    benchmark::RegisterBenchmark("keys", keys)->Apply(line_edit)->Iterations(std::min(runs, 3));
+    benchmark::RegisterBenchmark("idle_cpu", idle_cpu)->Apply(own_fields)->Iterations(1);
+    benchmark::RegisterBenchmark("idle_cpu", idle_cpu)->Apply(line_edit)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

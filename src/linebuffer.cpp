@@ -39,6 +39,69 @@ QString shown_piece(const QString& text, int from, int to)
     return piece;
 }
 
+// The stretch [from, to) of the text as the boundary finder reads it: as
+// shown, and each long run of combining marks cut to its first and last few.
+// No character boundary lies inside a run of marks (a mark never begins a
+// character but after a control character, where the run begins), so the
+// finder finds the same boundaries, however long the run; a character of a
+// hundred thousand marks is then passed over as fast as any.
+class BoundaryPiece {
+public:
+    BoundaryPiece(const QString& text, int from, int to) : from(from)
+    {
+        int copied = from;
+        for (int i = from; i < to; ++i) {
+            if (!text.at(i).isMark())
+                continue;
+            int run_end = i + 1;
+            while (run_end < to && text.at(run_end).isMark())
+                ++run_end;
+            if (run_end - i > 2 * kept) {
+                piece += shown_piece(text, copied, i + kept);
+                cuts.push_back({static_cast<int>(piece.size()), i + kept, run_end - i - 2 * kept});
+                copied = run_end - kept;
+            }
+            i = run_end - 1;
+        }
+        piece += shown_piece(text, copied, to);
+    }
+
+    const QString& text() const { return piece; }
+    // A position of the text in the piece, where a position among the marks
+    // left out is where they were left out.
+    int index_of(int position) const
+    {
+        int index = position - from;
+        for (const Cut& cut : cuts) {
+            if (position <= cut.start)
+                break;
+            index -= std::min(position, cut.start + cut.length) - cut.start;
+        }
+        return index;
+    }
+    int position_of(int index) const
+    {
+        int position = from + index;
+        for (const Cut& cut : cuts) {
+            if (index < cut.at)
+                break;
+            position += cut.length;
+        }
+        return position;
+    }
+
+private:
+    static constexpr int kept = 4;
+    struct Cut {
+        int at;     // in the piece
+        int start;  // in the text
+        int length; // characters left out
+    };
+    int from;
+    QString piece;
+    std::vector<Cut> cuts;
+};
+
 // The length of the common beginning of two texts, by blocks first.
 qsizetype common_prefix(const QString& a, const QString& b)
 {
@@ -435,11 +498,11 @@ int LineBuffer::next_position(int position, Step step) const
         while (from > 0 && keeps_with_previous(content.at(from)))
             --from;
         const int to = std::min(n, position + reach);
-        const QString piece = shown_piece(content, from, to);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
-        finder.setPosition(position - from);
+        const BoundaryPiece piece(content, from, to);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.text());
+        finder.setPosition(piece.index_of(position));
         const qsizetype next = finder.toNextBoundary();
-        const int found = next < 0 ? to : from + static_cast<int>(next);
+        const int found = next < 0 ? to : piece.position_of(static_cast<int>(next));
         if (found < to || to == n)
             return found;
     }
@@ -465,13 +528,16 @@ int LineBuffer::previous_position(int position, Step step) const
         return p;
     }
     for (int reach = 256;; reach *= 4) {
-        const int from = std::max(0, position - reach);
+        // From the character whose marks reach back to there, at least.
+        int from = std::max(0, position - reach);
+        while (from > 0 && keeps_with_previous(content.at(from)))
+            --from;
         const int to = std::min(n, position + 32);
-        const QString piece = shown_piece(content, from, to);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
-        finder.setPosition(position - from);
+        const BoundaryPiece piece(content, from, to);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.text());
+        finder.setPosition(piece.index_of(position));
         const qsizetype previous = finder.toPreviousBoundary();
-        const int found = previous < 0 ? from : from + static_cast<int>(previous);
+        const int found = previous < 0 ? from : piece.position_of(static_cast<int>(previous));
         if (found > from || from == 0)
             return found;
     }

@@ -13,12 +13,25 @@
 // it never cuts a character from its combining marks, it lays out with the
 // whole text's direction, and it begins where the tab stops of the whole
 // text begin.
+//
+// One exception: a character with more than 2 x `kept_marks` combining marks
+// is laid out with only its first and its last `kept_marks` marks. Such a
+// character is one grapheme, which the cursor passes whole; marks stacked
+// on it beyond the first few dozen lie far above the line and are clipped,
+// and marks drawn side by side (boxes where no font has them) reach beyond
+// the view from either end of the character, so the field shows what the
+// whole character shows at either end. Laying out all of tens of thousands
+// of marks takes seconds (and the toolkit's shaping itself gives up on
+// placing marks beyond a few thousand). Positions among the left-out marks
+// are placed as the toolkit places a position inside one character: at
+// their share of the character's first glyph.
 
 #include <QFont>
 #include <QHash>
 #include <QList>
 #include <QTextLayout>
 
+#include <utility>
 #include <vector>
 
 class LineBuffer;
@@ -33,6 +46,8 @@ public:
     // the view.
     static constexpr int caret_reach = 5;
     static constexpr int margin = 32;
+    // The marks of a long run of combining marks laid out at each end.
+    static constexpr int kept_marks = 128;
 
     void set_font(const QFont& font);
     // Each change to the buffer's text, as the buffer reports it.
@@ -55,6 +70,11 @@ public:
     bool is_valid() const { return valid; }
     int start() const { return from; }
     int end() const { return to; }
+    // Between positions of the buffer and of the window's layout, which
+    // leaves out the middle of long runs of marks (a position there is the
+    // layout's position where they were left out).
+    int to_layout(int position) const;
+    int to_buffer(int index) const;
     int ascent() const { return line_ascent; }
     QTextLayout& layout() { return text_layout; }
     const QTextLayout& layout() const { return text_layout; }
@@ -62,6 +82,9 @@ public:
     // Pixels in the window's layout.
     qreal x(int position) const;
     int cursor_x() const;
+    // Where the caret at `position` is drawn: a position of the layout and
+    // how far right of it (inside a character whose marks were left out).
+    std::pair<int, qreal> caret_at(int position) const;
     // The scroll that shows the cursor at `cursor_x` in a view `width` wide,
     // as a line edit scrolls; remember_scroll keeps it for the next.
     int scroll_for(int cursor_x, int width) const;
@@ -78,6 +101,19 @@ private:
     bool reaches_left() const;
     bool reaches_right() const;
     void measure_tall();
+    qreal layout_x(int index) const { return text_layout.lineAt(0).cursorToX(index); }
+
+    // A run of marks left out of the layout: the character that carries
+    // them [cluster_start, cluster_end) in the buffer, the marks left out
+    // [start, start + length), and where they would be in the layout.
+    struct Elision {
+        int cluster_start;
+        int cluster_end;
+        int start;
+        int length;
+        int layout_at;
+    };
+    std::vector<Elision> elisions;
 
     const LineBuffer& buffer;
     QFont font;

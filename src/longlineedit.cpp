@@ -342,8 +342,8 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
         const int to = std::min(line.selection_end(), window.end());
         if (from < to) {
             QTextLayout::FormatRange range;
-            range.start = from - window.start();
-            range.length = to - from;
+            range.start = window.to_layout(from);
+            range.length = window.to_layout(to) - range.start;
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
@@ -353,8 +353,9 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
     if (cursor_visible && blink_on && !hide_cursor) {
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         const int preedit_shift = line.preedit().isEmpty() ? 0 : line.preedit_cursor();
-        window.layout().drawCursor(&painter, top_left,
-                                   line.cursor() - window.start() + preedit_shift, width);
+        const auto [index, shift] = window.caret_at(line.cursor());
+        window.layout().drawCursor(&painter, QPointF(top_left) + QPointF(shift, 0),
+                                   index + preedit_shift, width);
     }
 }
 
