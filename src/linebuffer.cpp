@@ -10,6 +10,34 @@ namespace {
 
 bool keeps_with_previous(QChar c) { return c.isLowSurrogate() || c.isMark(); }
 
+// How far back a stretch read for character boundaries looks for a
+// character of a script of its own.
+constexpr int script_reach = 4096;
+
+// Where a stretch of the text read for character boundaries begins: at or
+// before `from`, at a character of a script of its own (not digits, signs,
+// blanks or marks, whose script is that of the characters before them). The
+// toolkit finds the boundaries of a piece of text by its scripts (those of
+// Indic scripts by their syllables, and a piece that begins with signs and
+// marks before a Devanagari letter is all Devanagari to it): a stretch that
+// begins there is read as the whole text is.
+int boundary_stretch_start(const QString& text, int from)
+{
+    const int limit = std::max(0, from - script_reach);
+    for (int i = from; i > limit; --i) {
+        const QChar c = text.at(i);
+        if (keeps_with_previous(c))
+            continue;
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+        const QChar::Script script = QChar::script(code);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited)
+            return i;
+    }
+    return limit;
+}
+
 // What a line edit shows as a blank, and so treats as one when it moves by
 // words: control characters and line or paragraph separators are drawn as
 // spaces (no font draws a box for them).
@@ -38,69 +66,6 @@ QString shown_piece(const QString& text, int from, int to)
             c = QChar(0x20);
     return piece;
 }
-
-// The stretch [from, to) of the text as the boundary finder reads it: as
-// shown, and each long run of combining marks cut to its first and last few.
-// No character boundary lies inside a run of marks (a mark never begins a
-// character but after a control character, where the run begins), so the
-// finder finds the same boundaries, however long the run; a character of a
-// hundred thousand marks is then passed over as fast as any.
-class BoundaryPiece {
-public:
-    BoundaryPiece(const QString& text, int from, int to) : from(from)
-    {
-        int copied = from;
-        for (int i = from; i < to; ++i) {
-            if (!text.at(i).isMark())
-                continue;
-            int run_end = i + 1;
-            while (run_end < to && text.at(run_end).isMark())
-                ++run_end;
-            if (run_end - i > 2 * kept) {
-                piece += shown_piece(text, copied, i + kept);
-                cuts.push_back({static_cast<int>(piece.size()), i + kept, run_end - i - 2 * kept});
-                copied = run_end - kept;
-            }
-            i = run_end - 1;
-        }
-        piece += shown_piece(text, copied, to);
-    }
-
-    const QString& text() const { return piece; }
-    // A position of the text in the piece, where a position among the marks
-    // left out is where they were left out.
-    int index_of(int position) const
-    {
-        int index = position - from;
-        for (const Cut& cut : cuts) {
-            if (position <= cut.start)
-                break;
-            index -= std::min(position, cut.start + cut.length) - cut.start;
-        }
-        return index;
-    }
-    int position_of(int index) const
-    {
-        int position = from + index;
-        for (const Cut& cut : cuts) {
-            if (index < cut.at)
-                break;
-            position += cut.length;
-        }
-        return position;
-    }
-
-private:
-    static constexpr int kept = 4;
-    struct Cut {
-        int at;     // in the piece
-        int start;  // in the text
-        int length; // characters left out
-    };
-    int from;
-    QString piece;
-    std::vector<Cut> cuts;
-};
 
 // The length of the common beginning of two texts, by blocks first.
 qsizetype common_prefix(const QString& a, const QString& b)
@@ -497,12 +462,18 @@ int LineBuffer::next_position(int position, Step step) const
         int from = std::max(0, position - 32);
         while (from > 0 && keeps_with_previous(content.at(from)))
             --from;
-        const int to = std::min(n, position + reach);
-        const BoundaryPiece piece(content, from, to);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.text());
-        finder.setPosition(piece.index_of(position));
+        from = boundary_stretch_start(content, from);
+        // Past the marks that follow, at least: a character of a hundred
+        // thousand marks is read once, not in ever longer stretches.
+        int to = std::min(n, position + reach);
+        while (to < n && keeps_with_previous(content.at(to)))
+            ++to;
+        to = std::min(n, to + 32);
+        const QString piece = shown_piece(content, from, to);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
+        finder.setPosition(position - from);
         const qsizetype next = finder.toNextBoundary();
-        const int found = next < 0 ? to : piece.position_of(static_cast<int>(next));
+        const int found = next < 0 ? to : from + static_cast<int>(next);
         if (found < to || to == n)
             return found;
     }
@@ -528,16 +499,18 @@ int LineBuffer::previous_position(int position, Step step) const
         return p;
     }
     for (int reach = 256;; reach *= 4) {
-        // From the character whose marks reach back to there, at least.
+        // From before the character whose marks reach back to there, at
+        // least.
         int from = std::max(0, position - reach);
         while (from > 0 && keeps_with_previous(content.at(from)))
             --from;
+        from = boundary_stretch_start(content, std::max(0, from - 32));
         const int to = std::min(n, position + 32);
-        const BoundaryPiece piece(content, from, to);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.text());
-        finder.setPosition(piece.index_of(position));
+        const QString piece = shown_piece(content, from, to);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
+        finder.setPosition(position - from);
         const qsizetype previous = finder.toPreviousBoundary();
-        const int found = previous < 0 ? from : piece.position_of(static_cast<int>(previous));
+        const int found = previous < 0 ? from : from + static_cast<int>(previous);
         if (found > from || from == 0)
             return found;
     }
