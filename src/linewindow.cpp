@@ -151,17 +151,9 @@ void LineWindow::lay_out(int start, int stop)
         while (run_end < size && shown.at(run_end).isMark())
             ++run_end;
         if (run_end - i > 2 * kept_marks) {
-            int base = i;
-            if (base > 0) {
-                --base;
-                if (base > 0 && shown.at(base).isLowSurrogate() &&
-                    shown.at(base - 1).isHighSurrogate())
-                    --base;
-            }
             text += QStringView(shown).mid(copied, i + kept_marks - copied);
             const int left_out = run_end - i - 2 * kept_marks;
-            elisions.push_back({start + base, start + run_end, start + i + kept_marks, left_out,
-                                static_cast<int>(text.size())});
+            elisions.push_back({start + i + kept_marks, left_out, static_cast<int>(text.size())});
             copied = run_end - kept_marks;
         }
         i = run_end - 1;
@@ -219,36 +211,12 @@ int LineWindow::to_buffer(int index) const
     return position;
 }
 
-std::pair<int, qreal> LineWindow::caret_at(int position) const
-{
-    for (const Elision& e : elisions) {
-        if (position <= e.cluster_start)
-            break;
-        if (position >= e.cluster_end)
-            continue;
-        // Inside one character the toolkit puts a position at its share of
-        // the character's first glyph, counted over all its code units: as
-        // laid out, one code unit's share is that glyph's advance over the
-        // code units kept.
-        const int base = to_layout(e.cluster_start);
-        const int whole = e.cluster_end - e.cluster_start;
-        const qreal advance = (layout_x(base + 1) - layout_x(base)) * (whole - e.length);
-        return {base, advance * (position - e.cluster_start) / whole};
-    }
-    return {to_layout(position), 0};
-}
-
-qreal LineWindow::x(int position) const
-{
-    const auto [index, shift] = caret_at(position);
-    return layout_x(index) + shift;
-}
+qreal LineWindow::x(int position) const { return layout_x(to_layout(position)); }
 
 int LineWindow::cursor_x() const
 {
     const int preedit_shift = buffer.preedit().isEmpty() ? 0 : buffer.preedit_cursor();
-    const auto [index, shift] = caret_at(buffer.cursor());
-    return qRound(layout_x(index + preedit_shift) + shift);
+    return qRound(layout_x(to_layout(buffer.cursor()) + preedit_shift));
 }
 
 bool LineWindow::covers(int position, int need) const

@@ -22,9 +22,9 @@
 // the view from either end of the character, so the field shows what the
 // whole character shows at either end. Laying out all of tens of thousands
 // of marks takes seconds (and the toolkit's shaping itself gives up on
-// placing marks beyond a few thousand). Positions among the left-out marks
-// are placed as the toolkit places a position inside one character: at
-// their share of the character's first glyph.
+// placing marks beyond a few thousand). A position among the left-out marks
+// is one inside the character, where the toolkit puts every position inside
+// one character: at the character's end.
 
 #include <QFont>
 #include <QHash>
@@ -82,9 +82,6 @@ public:
     // Pixels in the window's layout.
     qreal x(int position) const;
     int cursor_x() const;
-    // Where the caret at `position` is drawn: a position of the layout and
-    // how far right of it (inside a character whose marks were left out).
-    std::pair<int, qreal> caret_at(int position) const;
     // The scroll that shows the cursor at `cursor_x` in a view `width` wide,
     // as a line edit scrolls; remember_scroll keeps it for the next.
     int scroll_for(int cursor_x, int width) const;
@@ -103,12 +100,9 @@ private:
     void measure_tall();
     qreal layout_x(int index) const { return text_layout.lineAt(0).cursorToX(index); }
 
-    // A run of marks left out of the layout: the character that carries
-    // them [cluster_start, cluster_end) in the buffer, the marks left out
-    // [start, start + length), and where they would be in the layout.
+    // A run of marks left out of the layout: the marks [start, start +
+    // length) of the buffer, and where they would be in the layout.
     struct Elision {
-        int cluster_start;
-        int cluster_end;
         int start;
         int length;
         int layout_at;

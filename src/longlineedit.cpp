@@ -353,9 +353,8 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
     if (cursor_visible && blink_on && !hide_cursor) {
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         const int preedit_shift = line.preedit().isEmpty() ? 0 : line.preedit_cursor();
-        const auto [index, shift] = window.caret_at(line.cursor());
-        window.layout().drawCursor(&painter, QPointF(top_left) + QPointF(shift, 0),
-                                   index + preedit_shift, width);
+        window.layout().drawCursor(&painter, top_left,
+                                   window.to_layout(line.cursor()) + preedit_shift, width);
     }
 }
 

@@ -239,6 +239,8 @@ template <class Edit> bool do_step(Edit* edit, const QString& step)
         text[text.size() - 25] = u'\t';
         text[text.size() - 7] = u'\t';
         edit->setText(text);
+    } else if (verb == "cursor-at") {
+        edit->setCursorPosition(x); // as the program does it
     } else if (verb == "select-all") {
         edit->selectAll(); // as the program does it
 
@@ -469,6 +471,20 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
         << "12 ab " + accented_letter(600) + " cd 34" << across;
     QTest::newRow("two letters with 300 acute accents each")
         << accented_letter(300) + accented_letter(300) << across;
+    // The program may put the cursor among the marks of one letter: it
+    // stands at its share of the letter, and typing there splits the letter.
+    QTest::newRow("the cursor among 600 acute accents")
+        << "ab " + accented_letter(600) + " cd"
+        << QStringList{"cursor-at 300", "cursor-at 5", "cursor-at 600", "type x",
+                       "key Left",      "key Left",    "cursor-at 100", "key Shift+End"};
+    // Read from the signs and marks before it, a Devanagari letter makes
+    // the toolkit take every code unit for a character.
+    QTest::newRow("signs and marks before a Devanagari letter")
+        << "Zb," + QString(12, QChar(0x0301)) + "." + QString::fromUtf8("\xF0\x9F\x98\x80") +
+               QString(12, QChar(0x0301)) + "77_" + QChar(0x064e) + "." +
+               QString::fromUtf8("\xF0\x9F\x98\x80\xE0\xA4\xB9 ")
+        << QStringList{"key End",  "key Left",  "key Left",  "key Left",
+                       "key Left", "key Right", "key Right", "key Backspace"};
     const QStringList keys_in_words = {
         "key End",        "type \xD8\xA8",  "key Backspace",       "key Home",
         "key Right",      "key Left",       "key Delete",          "key Shift+End",
