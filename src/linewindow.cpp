@@ -67,8 +67,19 @@ template <class Each> void for_each_tall(const QString& text, Each each)
 
 } // namespace
 
-void LineWindow::note_change(const QString& removed, const QString& inserted)
+void LineWindow::note_change(int position, const QString& removed, const QString& inserted)
 {
+    // A line edit keeps its view where it was, counted in pixels from the
+    // line's left end. That end is the text's start in a text read from left
+    // to right, and its end in one read from right to left: there, a change
+    // before the character at the view's edge leaves that character where it
+    // was, and the view keeps to it.
+    if (buffer.is_right_to_left() && position < view_anchor) {
+        const int removed_length = static_cast<int>(removed.size());
+        view_anchor = view_anchor >= position + removed_length
+                          ? view_anchor - removed_length + static_cast<int>(inserted.size())
+                          : position;
+    }
     for_each_tall(removed, [&](char32_t c) {
         const auto found = tall_characters.find(c);
         if (found != tall_characters.end() && --found.value() == 0) {

@@ -51,7 +51,7 @@ public:
 
     void set_font(const QFont& font);
     // Each change to the buffer's text, as the buffer reports it.
-    void note_change(const QString& removed, const QString& inserted);
+    void note_change(int position, const QString& removed, const QString& inserted);
     // How tall the whole text's bounding box is in the font, as a line edit
     // takes it for its line (taller than the font where a fallback font
     // draws some of its characters), with the preedit text and the laid-out

@@ -186,7 +186,7 @@ void LongLineEdit::selection_changed()
 // character is one character, however long the text.
 void LongLineEdit::changed(int position, const QString& removed, const QString& inserted)
 {
-    window.note_change(removed, inserted);
+    window.note_change(position, removed, inserted);
     if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
         return;
     if (removed.isEmpty()) {
