@@ -22,12 +22,15 @@
 // with marks from all of U+0300..U+036F, 2 Arabic words between spaces,
 // 3 Arabic without spaces, 4 Hebrew words, 5 Hebrew without spaces, 6 Latin
 // words, Hebrew words, digits and Arabic words alternating between spaces,
-// 7 the same without spaces. Fields (`field`): 0 the plotter's data field,
+// 7 the same without spaces, 8 and 9 the same after a Hebrew word (the
+// text reads from right to left). Fields (`field`): 0 the plotter's data field,
 // 1 the calculator's display, 2 the form's "Full Name", 3 a QLineEdit (its
 // length limit lifted) with the plotter field's font, size and place.
 // Every benchmark runs with accessibility off and on (`accessible:1`: the
 // platform's accessibility active, each change read as the AT-SPI bridge
-// reads it). Needs a display: run it through tests/with-display, e.g.
+// reads it); with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and an AT-SPI bus also
+// `accessible:2`, the toolkit's own bridge putting each change on the bus.
+// Needs a display: run it through tests/with-display, e.g.
 //   tests/with-display build/bench/bench_scripts --benchmark_filter='keys/script:2/'
 // KESTRUNE_SCRIPTS_ITERATIONS sets how many runs of the keys each text gets
 // (5 unless set; at most 3 for the QLineEdit).
@@ -72,6 +75,8 @@ enum Script {
     hebrew_solid,
     mixed_words,
     mixed_solid,
+    mixed_words_rtl,
+    mixed_solid_rtl,
 };
 
 QString letters(char16_t first, char16_t last, int count, int offset)
@@ -114,8 +119,13 @@ QString script_text(int script, int count)
         break;
     }
     case mixed_words:
-    case mixed_solid: {
-        const bool spaces = script == mixed_words;
+    case mixed_solid:
+    case mixed_words_rtl:
+    case mixed_solid_rtl: {
+        const bool spaces = script == mixed_words || script == mixed_words_rtl;
+        // A Hebrew word first: the text reads from right to left.
+        if (script == mixed_words_rtl || script == mixed_solid_rtl)
+            text += hebrew_word(0) + (spaces ? QStringLiteral(" ") : QString());
         const QString latin[] = {QStringLiteral("alpha"), QStringLiteral("beta"),
                                  QStringLiteral("gamma")};
         for (int n = 0; text.size() < count; ++n) {
@@ -148,6 +158,8 @@ QString typed_character(int script)
         return QString(QChar(0x05e9));
     case mixed_words:
     case mixed_solid:
+    case mixed_words_rtl:
+    case mixed_solid_rtl:
         return QStringLiteral("7");
     default:
         return QStringLiteral("x");
@@ -252,6 +264,17 @@ void send_click(QWidget* field, QPoint at)
     QApplication::sendEvent(field, &release);
 }
 
+// Accessibility off (0), on with each change read as the AT-SPI bridge
+// reads it (1), or on with the toolkit's own AT-SPI bridge on the session's
+// accessibility bus (2: only where the program runs with
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and a bus, as run-bench-atspi does).
+struct Accessibility : AccessibilitySwitch {
+    explicit Accessibility(qint64 mode)
+        : AccessibilitySwitch(mode != 0, mode == 1 ? read_like_the_bridge : nullptr)
+    {
+    }
+};
+
 // Each key's times, by name, in the order first timed.
 class KeyTimes {
 public:
@@ -294,7 +317,7 @@ void keys(benchmark::State& state)
     const int script = static_cast<int>(state.range(0));
     const QString text = script_text(script, static_cast<int>(state.range(1)));
     const QString typed = typed_character(script);
-    const BridgeAccessibility accessibility(state.range(3) != 0);
+    const Accessibility accessibility(state.range(3));
     Shown shown(static_cast<int>(state.range(2)));
     QWidget* field = shown.field();
     shown.set_text(text);
@@ -342,7 +365,7 @@ void keys(benchmark::State& state)
 void idle_cpu(benchmark::State& state)
 {
     const int script = static_cast<int>(state.range(0));
-    const BridgeAccessibility accessibility(state.range(3) != 0);
+    const Accessibility accessibility(state.range(3));
     Shown shown(static_cast<int>(state.range(2)));
     shown.set_text(script_text(script, static_cast<int>(state.range(1))));
     QApplication::processEvents();
@@ -368,12 +391,16 @@ void idle_cpu(benchmark::State& state)
 void texts(benchmark::internal::Benchmark* b, std::initializer_list<int> fields)
 {
     b->ArgNames({"script", "characters", "field", "accessible"});
-    const std::pair<int, int> cases[] = {{marks_acute, 100'001},   {marks_mixed, 100'001},
-                                         {arabic_words, 300'000},  {arabic_solid, 300'000},
-                                         {hebrew_words, 300'000},  {hebrew_solid, 300'000},
-                                         {mixed_words, 300'000},   {mixed_solid, 300'000},
-                                         {mixed_words, 1'000'000}, {mixed_solid, 1'000'000}};
-    for (const int accessible : {0, 1})
+    const std::pair<int, int> cases[] = {
+        {marks_acute, 100'001},       {marks_mixed, 100'001},      {arabic_words, 300'000},
+        {arabic_solid, 300'000},      {hebrew_words, 300'000},     {hebrew_solid, 300'000},
+        {mixed_words, 300'000},       {mixed_solid, 300'000},      {mixed_words, 1'000'000},
+        {mixed_solid, 1'000'000},     {mixed_words_rtl, 300'000},  {mixed_solid_rtl, 300'000},
+        {mixed_words_rtl, 1'000'000}, {mixed_solid_rtl, 1'000'000}};
+    std::vector<int> modes{0, 1};
+    if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == 1)
+        modes.push_back(2);
+    for (const int accessible : modes)
         for (const int field : fields)
             for (const auto& [script, count] : cases)
                 b->Args({script, count, field, accessible});
