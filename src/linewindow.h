@@ -17,21 +17,22 @@
 // One exception: a character with more than 2 x `kept_marks` combining marks
 // is laid out with only its first and its last `kept_marks` marks. Such a
 // character is one grapheme, which the cursor passes whole; marks stacked
-// on it beyond the first few dozen lie far above the line and are clipped,
-// and marks drawn side by side (boxes where no font has them) reach beyond
-// the view from either end of the character, so the field shows what the
-// whole character shows at either end. Laying out all of tens of thousands
-// of marks takes seconds (and the toolkit's shaping itself gives up on
-// placing marks beyond a few thousand). A position among the left-out marks
-// is one inside the character, where the toolkit puts every position inside
-// one character: at the character's end.
+// on it beyond the first few dozen lie far above or below the line and are
+// clipped, so the field shows what the whole character shows. (Marks that
+// do not stack, overlays and hooks drawn again on one place, are drawn fewer
+// times, a little lighter where their edges are smoothed; marks that no font
+// has, drawn as boxes side by side, reach beyond the view from either end,
+// though up to a pixel's fraction away from where the whole character puts
+// them.) Laying out all of tens of thousands of marks takes seconds, and the
+// toolkit's shaping itself stops placing marks beyond a few thousand. A
+// position among the left-out marks is one inside the character, where the
+// toolkit puts every position inside one character: at the character's end.
 
 #include <QFont>
 #include <QHash>
 #include <QList>
 #include <QTextLayout>
 
-#include <utility>
 #include <vector>
 
 class LineBuffer;
