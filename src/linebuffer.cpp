@@ -10,6 +10,34 @@ namespace {
 
 bool keeps_with_previous(QChar c) { return c.isLowSurrogate() || c.isMark(); }
 
+// How far back a stretch read for character boundaries looks for a
+// character of a script of its own.
+constexpr int script_reach = 4096;
+
+// Where a stretch of the text read for character boundaries begins: at or
+// before `from`, at a character of a script of its own (not digits, signs,
+// blanks or marks, whose script is that of the characters before them). The
+// toolkit finds the boundaries of a piece of text by its scripts (those of
+// Indic scripts by their syllables, and a piece that begins with signs and
+// marks before a Devanagari letter is all Devanagari to it): a stretch that
+// begins there is read as the whole text is.
+int boundary_stretch_start(const QString& text, int from)
+{
+    const int limit = std::max(0, from - script_reach);
+    for (int i = from; i > limit; --i) {
+        const QChar c = text.at(i);
+        if (keeps_with_previous(c))
+            continue;
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+        const QChar::Script script = QChar::script(code);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited)
+            return i;
+    }
+    return limit;
+}
+
 // What a line edit shows as a blank, and so treats as one when it moves by
 // words: control characters and line or paragraph separators are drawn as
 // spaces (no font draws a box for them).
@@ -434,7 +462,13 @@ int LineBuffer::next_position(int position, Step step) const
         int from = std::max(0, position - 32);
         while (from > 0 && keeps_with_previous(content.at(from)))
             --from;
-        const int to = std::min(n, position + reach);
+        from = boundary_stretch_start(content, from);
+        // Past the marks that follow, at least: a character of a hundred
+        // thousand marks is read once, not in ever longer stretches.
+        int to = std::min(n, position + reach);
+        while (to < n && keeps_with_previous(content.at(to)))
+            ++to;
+        to = std::min(n, to + 32);
         const QString piece = shown_piece(content, from, to);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
         finder.setPosition(position - from);
@@ -465,7 +499,12 @@ int LineBuffer::previous_position(int position, Step step) const
         return p;
     }
     for (int reach = 256;; reach *= 4) {
-        const int from = std::max(0, position - reach);
+        // From before the character whose marks reach back to there, at
+        // least.
+        int from = std::max(0, position - reach);
+        while (from > 0 && keeps_with_previous(content.at(from)))
+            --from;
+        from = boundary_stretch_start(content, std::max(0, from - 32));
         const int to = std::min(n, position + 32);
         const QString piece = shown_piece(content, from, to);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);

@@ -67,8 +67,19 @@ template <class Each> void for_each_tall(const QString& text, Each each)
 
 } // namespace
 
-void LineWindow::note_change(const QString& removed, const QString& inserted)
+void LineWindow::note_change(int position, const QString& removed, const QString& inserted)
 {
+    // A line edit keeps its view where it was, counted in pixels from the
+    // line's left end. That end is the text's start in a text read from left
+    // to right, and its end in one read from right to left: there, a change
+    // before the character at the view's edge leaves that character where it
+    // was, and the view keeps to it.
+    if (buffer.is_right_to_left() && position < view_anchor) {
+        const int removed_length = static_cast<int>(removed.size());
+        view_anchor = view_anchor >= position + removed_length
+                          ? view_anchor - removed_length + static_cast<int>(inserted.size())
+                          : position;
+    }
     for_each_tall(removed, [&](char32_t c) {
         const auto found = tall_characters.find(c);
         if (found != tall_characters.end() && --found.value() == 0) {
@@ -133,11 +144,36 @@ bool LineWindow::reaches_right() const
     return buffer.is_right_to_left() ? from == 0 : to == buffer.size();
 }
 
+// The characters [start, stop) as laid out: each run of more marks than
+// twice `kept_marks` with only its first and last `kept_marks` marks.
 void LineWindow::lay_out(int start, int stop)
 {
     from = start;
     to = stop;
-    text_layout.setText(buffer.shown(start, stop));
+    elisions.clear();
+    const QString shown = buffer.shown(start, stop);
+    QString text;
+    const int size = static_cast<int>(shown.size());
+    int copied = 0;
+    for (int i = 0; i < size; ++i) {
+        if (!shown.at(i).isMark())
+            continue;
+        int run_end = i + 1;
+        while (run_end < size && shown.at(run_end).isMark())
+            ++run_end;
+        if (run_end - i > 2 * kept_marks) {
+            text += QStringView(shown).mid(copied, i + kept_marks - copied);
+            const int left_out = run_end - i - 2 * kept_marks;
+            elisions.push_back({start + i + kept_marks, left_out, static_cast<int>(text.size())});
+            copied = run_end - kept_marks;
+        }
+        i = run_end - 1;
+    }
+    if (elisions.empty())
+        text = shown;
+    else
+        text += QStringView(shown).mid(copied);
+    text_layout.setText(text);
     text_layout.setFont(font);
     QTextOption option;
     // The whole text's direction, which a piece of it may not show.
@@ -147,10 +183,11 @@ void LineWindow::lay_out(int start, int stop)
     text_layout.setCacheEnabled(true);
     const int cursor = buffer.cursor();
     if (!buffer.preedit().isEmpty() && cursor >= start && cursor <= stop) {
-        text_layout.setPreeditArea(cursor - start, buffer.preedit());
+        const int at = to_layout(cursor);
+        text_layout.setPreeditArea(at, buffer.preedit());
         QList<QTextLayout::FormatRange> formats = preedit_formats;
         for (QTextLayout::FormatRange& range : formats)
-            range.start += cursor - start;
+            range.start += at;
         text_layout.setFormats(formats);
     } else {
         text_layout.setPreeditArea(-1, QString());
@@ -163,12 +200,34 @@ void LineWindow::lay_out(int start, int stop)
     valid = true;
 }
 
-qreal LineWindow::x(int position) const { return text_layout.lineAt(0).cursorToX(position - from); }
+int LineWindow::to_layout(int position) const
+{
+    int index = position - from;
+    for (const Elision& e : elisions) {
+        if (position <= e.start)
+            break;
+        index -= std::min(position, e.start + e.length) - e.start;
+    }
+    return index;
+}
+
+int LineWindow::to_buffer(int index) const
+{
+    int position = from + index;
+    for (const Elision& e : elisions) {
+        if (index < e.layout_at)
+            break;
+        position += e.length;
+    }
+    return position;
+}
+
+qreal LineWindow::x(int position) const { return layout_x(to_layout(position)); }
 
 int LineWindow::cursor_x() const
 {
     const int preedit_shift = buffer.preedit().isEmpty() ? 0 : buffer.preedit_cursor();
-    return qRound(x(buffer.cursor() + preedit_shift));
+    return qRound(layout_x(to_layout(buffer.cursor()) + preedit_shift));
 }
 
 bool LineWindow::covers(int position, int need) const
@@ -255,7 +314,7 @@ int LineWindow::scroll_for(int cursor_x, int width) const
 void LineWindow::remember_scroll(int scroll)
 {
     const QTextLine line = text_layout.lineAt(0);
-    view_anchor = from + line.xToCursor(std::max(0, scroll), QTextLine::CursorOnCharacter);
+    view_anchor = to_buffer(line.xToCursor(std::max(0, scroll), QTextLine::CursorOnCharacter));
     view_offset = scroll - qRound(x(view_anchor));
 }
 
@@ -268,7 +327,7 @@ int LineWindow::position_at(int local_x, int view_width, QTextLine::CursorPositi
         const int px = held_scroll() + local_x;
         const qreal width = text_layout.lineAt(0).naturalTextWidth();
         if ((px >= 0 || reaches_left()) && (px <= width || reaches_right()))
-            return from + text_layout.lineAt(0).xToCursor(px, mode);
+            return to_buffer(text_layout.lineAt(0).xToCursor(px, mode));
         need = std::max(need * 2, std::abs(local_x) * 2);
     }
 }

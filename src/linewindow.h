@@ -13,6 +13,20 @@
 // it never cuts a character from its combining marks, it lays out with the
 // whole text's direction, and it begins where the tab stops of the whole
 // text begin.
+//
+// One exception: a character with more than 2 x `kept_marks` combining marks
+// is laid out with only its first and its last `kept_marks` marks. Such a
+// character is one grapheme, which the cursor passes whole; marks stacked
+// on it beyond the first few dozen lie far above or below the line and are
+// clipped, so the field shows what the whole character shows. (Marks that
+// do not stack, overlays and hooks drawn again on one place, are drawn fewer
+// times, a little lighter where their edges are smoothed; marks that no font
+// has, drawn as boxes side by side, reach beyond the view from either end,
+// though up to a pixel's fraction away from where the whole character puts
+// them.) Laying out all of tens of thousands of marks takes seconds, and the
+// toolkit's shaping itself stops placing marks beyond a few thousand. A
+// position among the left-out marks is one inside the character, where the
+// toolkit puts every position inside one character: at the character's end.
 
 #include <QFont>
 #include <QHash>
@@ -33,10 +47,12 @@ public:
     // the view.
     static constexpr int caret_reach = 5;
     static constexpr int margin = 32;
+    // The marks of a long run of combining marks laid out at each end.
+    static constexpr int kept_marks = 128;
 
     void set_font(const QFont& font);
     // Each change to the buffer's text, as the buffer reports it.
-    void note_change(const QString& removed, const QString& inserted);
+    void note_change(int position, const QString& removed, const QString& inserted);
     // How tall the whole text's bounding box is in the font, as a line edit
     // takes it for its line (taller than the font where a fallback font
     // draws some of its characters), with the preedit text and the laid-out
@@ -55,6 +71,11 @@ public:
     bool is_valid() const { return valid; }
     int start() const { return from; }
     int end() const { return to; }
+    // Between positions of the buffer and of the window's layout, which
+    // leaves out the middle of long runs of marks (a position there is the
+    // layout's position where they were left out).
+    int to_layout(int position) const;
+    int to_buffer(int index) const;
     int ascent() const { return line_ascent; }
     QTextLayout& layout() { return text_layout; }
     const QTextLayout& layout() const { return text_layout; }
@@ -78,6 +99,16 @@ private:
     bool reaches_left() const;
     bool reaches_right() const;
     void measure_tall();
+    qreal layout_x(int index) const { return text_layout.lineAt(0).cursorToX(index); }
+
+    // A run of marks left out of the layout: the marks [start, start +
+    // length) of the buffer, and where they would be in the layout.
+    struct Elision {
+        int start;
+        int length;
+        int layout_at;
+    };
+    std::vector<Elision> elisions;
 
     const LineBuffer& buffer;
     QFont font;

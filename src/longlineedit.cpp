@@ -186,7 +186,7 @@ void LongLineEdit::selection_changed()
 // character is one character, however long the text.
 void LongLineEdit::changed(int position, const QString& removed, const QString& inserted)
 {
-    window.note_change(removed, inserted);
+    window.note_change(position, removed, inserted);
     if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
         return;
     if (removed.isEmpty()) {
@@ -342,8 +342,8 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
         const int to = std::min(line.selection_end(), window.end());
         if (from < to) {
             QTextLayout::FormatRange range;
-            range.start = from - window.start();
-            range.length = to - from;
+            range.start = window.to_layout(from);
+            range.length = window.to_layout(to) - range.start;
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
@@ -354,7 +354,7 @@ void LongLineEdit::paintEvent(QPaintEvent* /*event*/)
         const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
         const int preedit_shift = line.preedit().isEmpty() ? 0 : line.preedit_cursor();
         window.layout().drawCursor(&painter, top_left,
-                                   line.cursor() - window.start() + preedit_shift, width);
+                                   window.to_layout(line.cursor()) + preedit_shift, width);
     }
 }
 

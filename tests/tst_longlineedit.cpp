@@ -2,6 +2,7 @@
 #include "accessibility.h"
 #include "accessiblefactory.h"
 #include "linebuffer.h"
+#include "linewindow.h"
 #include "longlineedit.h"
 #include "support.h"
 
@@ -111,6 +112,42 @@ QString long_text(int length)
     return text;
 }
 
+// One letter carrying `marks` combining acute accents, which stack above it.
+QString accented_letter(int marks) { return u'a' + QString(marks, QChar(0x0301)); }
+
+// About `length` characters of words of Arabic or Hebrew letters, between
+// blanks or not, or Latin words, Hebrew words, numbers and Arabic words
+// taking turns.
+QString script_words(int length, char16_t first, char16_t last, bool blanks)
+{
+    QString text;
+    for (int n = 0; text.size() < length; ++n) {
+        for (int i = 0; i < 5; ++i)
+            text += QChar(first + (n + i * 7) % (last - first + 1));
+        if (blanks)
+            text += u' ';
+    }
+    text.truncate(length);
+    return text;
+}
+
+QString mixed_directions(int length, bool blanks)
+{
+    QString text;
+    const QString latin[] = {"alpha", "beta", "gamma"};
+    for (int n = 0; text.size() < length; ++n) {
+        const QString words[] = {latin[n % 3], script_words(5, 0x05d0, 0x05ea, false),
+                                 QString::number(100 + n), script_words(5, 0x0628, 0x063a, false)};
+        for (const QString& word : words) {
+            text += word;
+            if (blanks)
+                text += u' ';
+        }
+    }
+    text.truncate(length);
+    return text;
+}
+
 void send_mouse(QWidget* edit, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
                 Qt::KeyboardModifiers modifiers, int x)
 {
@@ -202,6 +239,8 @@ template <class Edit> bool do_step(Edit* edit, const QString& step)
         text[text.size() - 25] = u'\t';
         text[text.size() - 7] = u'\t';
         edit->setText(text);
+    } else if (verb == "cursor-at") {
+        edit->setCursorPosition(x); // as the program does it
     } else if (verb == "select-all") {
         edit->selectAll(); // as the program does it
 
@@ -261,6 +300,8 @@ private slots:
     void buffer_edits_as_a_line_edit();
     void tall_characters_far_from_the_view_data();
     void tall_characters_far_from_the_view();
+    void long_marked_letter_laid_out_in_part_data();
+    void long_marked_letter_laid_out_in_part();
 };
 
 void TestLongLineEdit::initTestCase()
@@ -419,6 +460,54 @@ void TestLongLineEdit::behaves_as_a_line_edit_data()
         << QStringList{"key End",        "key Backspace", "key Backspace",       "key Home",
                        "key Ctrl+Right", "key End",       "key Shift+Ctrl+Left", "key Delete",
                        "click 12",       "key Ctrl+Z"};
+    // A character of hundreds of marks is laid out with its first and last
+    // marks only; it looks the same at either end, and the keys pass it whole.
+    const QStringList across = {
+        "key End",       "key Left",   "key Backspace", "key Home",       "key Right",
+        "type x",        "key Delete", "key Shift+End", "key Shift+Home", "key Ctrl+Right",
+        "key Ctrl+Left", "click 30",   "click 170",     "key End",        "type 9"};
+    QTest::newRow("one letter with 600 acute accents") << accented_letter(600) << across;
+    QTest::newRow("a letter with 600 acute accents between words")
+        << "12 ab " + accented_letter(600) + " cd 34" << across;
+    QTest::newRow("two letters with 300 acute accents each")
+        << accented_letter(300) + accented_letter(300) << across;
+    // The program may put the cursor among the marks of one letter: it
+    // stands at its share of the letter, and typing there splits the letter.
+    QTest::newRow("the cursor among 600 acute accents")
+        << "ab " + accented_letter(600) + " cd"
+        << QStringList{"cursor-at 300", "cursor-at 5", "cursor-at 600", "type x",
+                       "key Left",      "key Left",    "cursor-at 100", "key Shift+End"};
+    // Read from the signs and marks before it, a Devanagari letter makes
+    // the toolkit take every code unit for a character.
+    QTest::newRow("signs and marks before a Devanagari letter")
+        << "Zb," + QString(12, QChar(0x0301)) + "." + QString::fromUtf8("\xF0\x9F\x98\x80") +
+               QString(12, QChar(0x0301)) + "77_" + QChar(0x064e) + "." +
+               QString::fromUtf8("\xF0\x9F\x98\x80\xE0\xA4\xB9 ")
+        << QStringList{"key End",  "key Left",  "key Left",  "key Left",
+                       "key Left", "key Right", "key Right", "key Backspace"};
+    const QStringList keys_in_words = {
+        "key End",        "type \xD8\xA8",  "key Backspace",       "key Home",
+        "key Right",      "key Left",       "key Delete",          "key Shift+End",
+        "key Shift+Home", "key Ctrl+Right", "key Ctrl+Right",      "key Ctrl+Left",
+        "click 90",       "type 5",         "key Shift+Ctrl+Left", "key End"};
+    for (const bool blanks : {true, false}) {
+        const QString how = blanks ? " words" : " without blanks";
+        QTest::newRow(qPrintable("12 Arabic characters," + how))
+            << script_words(12, 0x0628, 0x063a, blanks) << keys_in_words;
+        // (A long Arabic text of words can stand a pixel away from where a
+        // QLineEdit has it after a Delete at its start: the field's window
+        // does not begin at a whole pixel of the whole text's line.)
+        if (!blanks)
+            QTest::newRow("2000 Arabic characters, without blanks")
+                << script_words(2000, 0x0628, 0x063a, false) << keys_in_words;
+        QTest::newRow(qPrintable("2000 Hebrew characters," + how))
+            << script_words(2000, 0x05d0, 0x05ea, blanks) << keys_in_words;
+        QTest::newRow(qPrintable("right-to-left first, both directions," + how))
+            << script_words(6, 0x05d0, 0x05ea, false) + " " + mixed_directions(3000, blanks)
+            << keys_in_words;
+        QTest::newRow(qPrintable("3000 characters of both directions," + how))
+            << mixed_directions(3000, blanks) << keys_in_words;
+    }
     QTest::newRow("a hundred thousand characters")
         << "" << QStringList{"set-long 100000", "key Home",   "key End",   "type 7",    "click 60",
                              "key Ctrl+A",      "key Ctrl+C", "key Right", "key Ctrl+Z"};
@@ -770,24 +859,20 @@ struct Differential {
     // Returns what was done, to be told when the two part ways.
     QString step(QRandomGenerator& random)
     {
-        static const QStringList typed = {"a",
-                                          "b",
-                                          "Z",
-                                          "7",
-                                          " ",
-                                          " ",
-                                          ",",
-                                          "-",
-                                          "_",
-                                          ".",
-                                          QString::fromUtf8("\xC3\xA9"),
-                                          QString::fromUtf8("\xCC\x81"),
-                                          QString::fromUtf8("\xE6\xBC\xA2"),
-                                          QString::fromUtf8("\xF0\x9F\x98\x80"),
-                                          QString::fromUtf8("\xD7\xA9"),
-                                          QString::fromUtf8("\xD8\xB9"),
-                                          QString::fromUtf8("\xE0\xA4\xB9"),
-                                          QString::fromUtf8("\xE0\xA4\xBF")};
+        static const QStringList typed = {
+            "a", "b", "Z", "7", " ", " ", ",", "-", "_", ".", QString::fromUtf8("\xC3\xA9"),
+            QString::fromUtf8("\xCC\x81"), QString::fromUtf8("\xE6\xBC\xA2"),
+            QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xD7\xA9"),
+            QString::fromUtf8("\xD8\xB9"), QString::fromUtf8("\xE0\xA4\xB9"),
+            QString::fromUtf8("\xE0\xA4\xBF"),
+            // A Hebrew point, an Arabic vowel sign,
+            // and runs of marks long enough to be
+            // read in part when stepping over them.
+            QString::fromUtf8("\xD6\xB4"), QString::fromUtf8("\xD9\x8E"),
+            QString(12, QChar(0x0301)),
+            QString::fromUtf8("\xCC\x80\xCC\x96\xCC\xB4\xCC\x81"
+                              "\xCC\x97\xCC\x82\xCC\x98\xCC\x83"
+                              "\xCC\x99\xCC\x84\xCC\x9A")};
         const auto piece = [&] {
             QString text;
             for (int n = 1 + random.bounded(4); n > 0; --n)
@@ -985,7 +1070,8 @@ struct Differential {
 } // namespace
 
 // The buffer edits as a QLineEdit does, step for step, on random steps:
-// typing (accents, combining marks, CJK, emoji, Hebrew, Arabic, Devanagari),
+// typing (accents, combining marks and long runs of them, CJK, emoji,
+// Hebrew and its points, Arabic and its vowel signs, Devanagari),
 // deletes, word moves, selections, undo and redo, pastes with tabs, input
 // methods. Each seed is a run of steps from a new field; a failure names
 // its seed and steps. KESTRUNE_DIFFERENTIAL_SECONDS sets how long it runs
@@ -1071,6 +1157,52 @@ void TestLongLineEdit::tall_characters_far_from_the_view()
         QCoreApplication::processEvents();
         QCOMPARE(fields->field->grab().toImage(), fields->reference->grab().toImage());
     }
+}
+
+void TestLongLineEdit::long_marked_letter_laid_out_in_part_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter with 100000 accents") << accented_letter(100000);
+    QTest::newRow("between words") << "12 ab " + accented_letter(100000) + " cd 34";
+    QTest::newRow("ten such letters") << accented_letter(10000).repeated(10);
+}
+
+// A letter with tens of thousands of marks is laid out with its first and
+// last marks only, wherever the cursor is: the laid-out window stays a few
+// hundred characters long, and the cursor passes the letter whole.
+void TestLongLineEdit::long_marked_letter_laid_out_in_part()
+{
+    QFETCH(QString, text);
+    LineBuffer buffer;
+    LineWindow window(buffer);
+    window.set_font(QFont("Arial", 12));
+    buffer.set_text(text);
+    const int size = buffer.size();
+    for (const int position : {size, 0, size / 2, 1, size - 1}) {
+        buffer.set_cursor_position(position);
+        window.text_changed();
+        window.ensure(field_width);
+        const qsizetype laid_out = window.layout().text().size();
+        QVERIFY2(laid_out <= 24 * LineWindow::kept_marks,
+                 qPrintable(QStringLiteral("cursor at %1: %2 characters laid out")
+                                .arg(position)
+                                .arg(laid_out)));
+        QVERIFY(window.start() <= position && position <= window.end());
+    }
+    // One character forward from the start, and back from the end: past
+    // all the marks of a letter.
+    int first_end = 1;
+    while (first_end < size && text.at(first_end) == QChar(0x0301))
+        ++first_end;
+    int last_start = size - 1;
+    while (last_start > 0 && text.at(last_start) == QChar(0x0301))
+        --last_start;
+    buffer.home(false);
+    buffer.cursor_forward(false, 1);
+    QCOMPARE(buffer.cursor(), first_end);
+    buffer.end(false);
+    buffer.cursor_forward(false, -1);
+    QCOMPARE(buffer.cursor(), last_start);
 }
 
 QTEST_MAIN(TestLongLineEdit)
