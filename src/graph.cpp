@@ -163,7 +163,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values, bool& clear
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
-    bars->data()->set(data, true); // in key order already
+    bars->set_bars(data); // in key order already
 
     const double first = 1.0 - bar_width / 2;
     const double last = static_cast<double>(n) + bar_width / 2;
