@@ -5,7 +5,8 @@
 //                            painted; median and worst, and the median as a
 //                            ratio to the 16 ms frame budget (`x_frame`)
 //   keypad_key_long          the same keypad keys on 1M to 100M characters,
-//                            against 2 ms (`x_goal`) and the frame budget
+//                            against 2 ms (`x_goal`), the frame budget and
+//                            the same keys on 1,000 characters (`x_short`)
 //   equals                   " = " on 2**3321928 up to the painted frame, as
 //                            a ratio to GMP's own mpz_pow_ui + mpz_get_str for
 //                            the same number (`x_gmp`)
@@ -217,26 +218,57 @@ void keypad_key(benchmark::State& state)
     }
 }
 
-// The keypad keys on the longest texts: their cost against 2 ms and a frame.
+// The keypad keys on the longest texts: their cost against 2 ms and a frame,
+// and against the same keys on a display of 1,000 characters in a second
+// calculator, taken in turns with them so that both meet the same load
+// (`x_short`: 1 when a key costs the same at any length). The text is
+// checked afterwards: each " 7 " and "C" pair leaves it as it was, and the
+// insertion point where it stood.
 void keypad_key_long(benchmark::State& state)
 {
     const BridgeAccessibility accessibility(state.range(1) != 0);
-    ShownCalculator calc;
-    calc.gui.set_expression(digits(static_cast<int>(state.range(0))));
-    calc.display->end(false);
-    calc.display->repaint();
+    const QString text = digits(static_cast<int>(state.range(0)));
+    ShownCalculator reference;
+    reference.gui.set_expression(digits(1000));
+    reference.display->end(false);
+    ShownCalculator calc; // the active window, its display focused
+    calc.gui.set_expression(text);
+    calc.display->setCursorPosition(3);
     QPushButton* keys[] = {calc.key(" 7 "), calc.key("C")};
+    QPushButton* reference_keys[] = {reference.key(" 7 "), reference.key("C")};
+    // One pair of keys on each before the timing: with a second calculator
+    // open, the first key on the long display pays once for what the last
+    // setup left (some 14 ms at 10M characters).
+    for (QPushButton* key : {keys[0], keys[1], reference_keys[0], reference_keys[1]})
+        key->click();
+    calc.display->repaint();
+    reference.display->repaint();
+    std::vector<double> reference_seconds;
     {
         Samples samples(state, "x_goal", 0.002);
         int at = 0;
         for (auto _ : state) {
             samples.time([&] {
-                keys[at++ % 2]->click();
+                keys[at % 2]->click();
                 calc.display->repaint();
             });
+            const auto start = Clock::now();
+            reference_keys[at % 2]->click();
+            reference.display->repaint();
+            reference_seconds.push_back(
+                std::chrono::duration<double>(Clock::now() - start).count());
+            ++at;
         }
     }
+    if (calc.gui.expression() != text || calc.display->cursorPosition() != 3) {
+        state.SkipWithError("the keys left another text or moved the insertion point");
+        return;
+    }
+    std::sort(reference_seconds.begin(), reference_seconds.end());
+    const double short_ms = reference_seconds[reference_seconds.size() / 2] * 1e3;
     state.counters["x_frame"] = state.counters["median_ms"] / (frame_budget * 1e3);
+    state.counters["short_ms"] = short_ms;
+    state.counters["x_short"] = state.counters["median_ms"] / short_ms;
 }
 
 // The same with a QLineEdit as the display.

@@ -163,7 +163,7 @@ bool draw_bars(QCustomPlot* plot, const std::vector<double>& values, bool& clear
     bars->setWidth(bar_width);
     bars->setPen(QPen(Qt::blue)); // cosmetic edge: narrow bars stay visible
     bars->setBrush(Qt::blue);
-    bars->data()->set(data, true); // in key order already
+    bars->set_bars(data); // in key order already
 
     const double first = 1.0 - bar_width / 2;
     const double last = static_cast<double>(n) + bar_width / 2;
@@ -203,10 +203,10 @@ QString chart_description(const std::vector<double>& values)
 
 // Gives the chart its new bars to be read one by one and its description,
 // and lets the user hear what it shows.
-void describe_chart(QCustomPlot* chart, const std::vector<double>& values)
+void describe_chart(QCustomPlot* chart, std::vector<double> values)
 {
     const QString description = chart_description(values);
-    explorer_of(chart)->set_bars(values, description);
+    explorer_of(chart)->set_bars(std::move(values), description);
     announce(chart, "Bar graph: " + description);
 }
 
@@ -306,7 +306,7 @@ void CSVPlotterApp::plot_graph()
     // before it was cleared, or empty: never half drawn.
     bool cleared = false;
     try {
-        const std::optional<std::vector<double>> values = read_data_values(text);
+        std::optional<std::vector<double>> values = read_data_values(text);
         if (!values) {
             show_error(invalid_data_text);
             return;
@@ -325,7 +325,7 @@ void CSVPlotterApp::plot_graph()
             return;
         }
         draw_now(canvas);
-        describe_chart(canvas, *values);
+        describe_chart(canvas, std::move(*values));
     } catch (const std::exception& failure) {
         if (!out_of_memory(failure))
             throw;

@@ -23,6 +23,59 @@ int pixel_of(double coordinate)
 
 PixelBars::PixelBars(QCPAxis* key_axis, QCPAxis* value_axis) : QCPBars(key_axis, value_axis) {}
 
+void PixelBars::set_bars(const QVector<QCPBarsData>& bars)
+{
+    mDataContainer->set(bars, true);
+    const int count = mDataContainer->size();
+    const auto blocks = static_cast<std::size_t>(count / block);
+    block_lowest.assign(blocks, 0);
+    block_highest.assign(blocks, 0);
+    const QCPBarsData* const first = count > 0 ? &*mDataContainer->constBegin() : nullptr;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const QCPBarsData* const start = first + b * block;
+        double lowest = start->value;
+        double highest = start->value;
+        for (int i = 1; i < block; ++i) {
+            lowest = std::min(lowest, start[i].value);
+            highest = std::max(highest, start[i].value);
+        }
+        block_lowest[b] = lowest;
+        block_highest[b] = highest;
+    }
+    summarised = first;
+    summarised_count = count;
+}
+
+bool PixelBars::summary_fits() const
+{
+    return !mDataContainer->isEmpty() && summarised == &*mDataContainer->constBegin() &&
+           summarised_count == mDataContainer->size();
+}
+
+std::pair<double, double> PixelBars::value_range(int from, int to) const
+{
+    const QCPBarsData* const bars = &*mDataContainer->constBegin();
+    double lowest = bars[from].value;
+    double highest = lowest;
+    auto take = [&](double low, double high) {
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
+    };
+    int at = from + 1;
+    if (summary_fits()) {
+        // Bar by bar up to a block's start, then block by block while whole
+        // blocks fit, then bar by bar again.
+        for (; at < to && at % block != 0; ++at)
+            take(bars[at].value, bars[at].value);
+        for (; to - at >= block; at += block)
+            take(block_lowest[static_cast<std::size_t>(at / block)],
+                 block_highest[static_cast<std::size_t>(at / block)]);
+    }
+    for (; at < to; ++at)
+        take(bars[at].value, bars[at].value);
+    return {lowest, highest};
+}
+
 void PixelBars::draw(QCPPainter* painter)
 {
     QCPAxis* key_axis = mKeyAxis.data();
@@ -86,16 +139,13 @@ void PixelBars::draw(QCPPainter* painter)
         // The keys ascend, and so do their columns on an axis that is not
         // reversed (they descend on one that is): the bars of one column
         // are a run, found by bisection.
+        const auto first = mDataContainer->constBegin();
         for (auto run = begin; run != end;) {
             const int column = column_of(*run);
             const auto run_end = std::partition_point(
                 run, end, [&](const QCPBarsData& bar) { return column_of(bar) == column; });
-            double lowest = run->value;
-            double highest = run->value;
-            for (auto it = run; it != run_end; ++it) {
-                lowest = std::min(lowest, it->value);
-                highest = std::max(highest, it->value);
-            }
+            const auto [lowest, highest] =
+                value_range(static_cast<int>(run - first), static_cast<int>(run_end - first));
             fill_column(column, lowest, highest);
             run = run_end;
         }

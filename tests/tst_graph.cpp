@@ -307,6 +307,8 @@ private slots:
     void save_cancelled();
     void narrow_bars_data();
     void narrow_bars();
+    void narrow_bars_set_another_way_data();
+    void narrow_bars_set_another_way();
     void launcher_opens_modal_plotter();
 };
 
@@ -1158,6 +1160,50 @@ void TestGraph::narrow_bars()
         int(std::floor(ratio * plotter->tool.canvas->xAxis->coordToPixel(key))),
         int(std::floor(ratio * plotter->tool.canvas->yAxis->coordToPixel(*tallest / 2))));
     QCOMPARE(QColor(columns[0].pixel(middle)), QColor("blue"));
+}
+
+void TestGraph::narrow_bars_set_another_way_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("as many bars, other heights") << 100'000 << -0.5;
+    QTest::newRow("fewer bars") << 60'000 << 1.0;
+    QTest::newRow("more bars") << 140'000 << 0.25;
+}
+
+// The plotter's bars are summarised by blocks when it sets them; bars that
+// replace them another way (straight into the chart's data) are drawn from
+// their own heights, not from the blocks of the bars before.
+void TestGraph::narrow_bars_set_another_way()
+{
+    QFETCH(int, count);
+    QFETCH(double, scale);
+    const auto plotter = shown<Plotter>();
+    QVERIFY(plotter);
+    plotter->window.resize(600, 800);
+    QTRY_COMPARE(plotter->tool.canvas_widget->size(), QSize(figure_width, figure_height));
+    plotter->tool.data_values_entry->setText(height_list("spikes", 100'000));
+    capture_stdout([&] { QTest::mouseClick(plotter->tool.plot_button, Qt::LeftButton); });
+    auto* bars = qobject_cast<PixelBars*>(plotter->bars());
+    QVERIFY(bars);
+    QCOMPARE(bars->dataCount(), 100'000);
+
+    std::mt19937 generator(static_cast<unsigned>(count));
+    std::uniform_real_distribution<double> any(-1000, 1000);
+    QVector<QCPBarsData> other(count);
+    for (int i = 0; i < count; ++i)
+        other[i] = QCPBarsData(1 + i * 100'000.0 / count, scale * any(generator));
+    bars->data()->set(other, true);
+    plotter->tool.canvas->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage shown = plotter->tool.canvas_widget->grab().toImage();
+    const double device_ratio = plotter->tool.canvas_widget->devicePixelRatioF();
+    QVERIFY(bars_are_narrow(bars, device_ratio));
+    const QString mismatch = narrow_bar_mismatch(shown, bars, device_ratio);
+    if (!mismatch.isEmpty()) {
+        shown.save(QDir::temp().filePath("tst_graph-set-another-way.png"));
+        QFAIL(qPrintable(mismatch + " (image in " + QDir::tempPath() + ")"));
+    }
 }
 
 void TestGraph::launcher_opens_modal_plotter()
