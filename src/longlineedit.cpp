@@ -2,6 +2,7 @@
 #include "longlineedit.h"
 
 #include "accessibility.h"
+#include "freememory.h"
 #include "lineeditkeys.h"
 
 #include <QAccessible>
@@ -187,6 +188,7 @@ void LongLineEdit::selection_changed()
 void LongLineEdit::changed(int position, const QString& removed, const QString& inserted)
 {
     window.note_change(position, removed, inserted);
+    give_back_freed_memory(removed.size() + inserted.size());
     if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
         return;
     if (removed.isEmpty()) {
