@@ -474,10 +474,10 @@ template <class Shown> void measure_script(benchmark::State& state, int repeats)
         key("ctrl_home", Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < repeats; ++i) {
             key("type_start", Qt::Key_7, {}, "7");
-            key("left_start", Qt::Key_Left);
+            key("ctrl_home_start", Qt::Key_Home, Qt::ControlModifier);
             key("delete_start", Qt::Key_Delete);
             key("shift_end_start", Qt::Key_End, Qt::ShiftModifier);
-            key("left_collapse_start", Qt::Key_Left);
+            key("ctrl_home_collapse_start", Qt::Key_Home, Qt::ControlModifier);
             key("page_down_start", Qt::Key_PageDown);
             key("page_up_start", Qt::Key_PageUp);
         }
@@ -584,8 +584,10 @@ void reference_box(benchmark::internal::Benchmark* b) { sizes(b, {10'000, 40'000
 void scripts(benchmark::internal::Benchmark* b, bool reference)
 {
     b->ArgNames({"script", "characters", "accessible"});
+    // The toolkit's box lays a cluster out whole on every key: a smaller one.
+    const int cluster = reference ? 10'001 : 100'001;
     const std::vector<std::pair<Script, int>> texts{
-        {Script::acute_cluster, 100'001}, {Script::marks_cluster, 100'001},
+        {Script::acute_cluster, cluster}, {Script::marks_cluster, cluster},
         {Script::arabic_words, 300'000},  {Script::arabic_run, 300'000},
         {Script::hebrew_words, 300'000},  {Script::mixed, 300'000},
         {Script::mixed, 1'000'000},       {Script::mixed_lines, 300'000},

@@ -84,6 +84,93 @@ QList<QWidget*> form_windows(QWidget* root)
     return windows;
 }
 
+// Texts of other scripts, repeated or cut to `count` characters.
+QString script_words(const char16_t* letters, qsizetype count, bool blanks)
+{
+    QString text;
+    const QStringView all(letters);
+    for (qsizetype i = 0; text.size() < count; ++i) {
+        text += all[(i * 7 + i / 5) % all.size()];
+        if (blanks && i % 5 == 4)
+            text += u' ';
+    }
+    text.truncate(count);
+    return text;
+}
+
+QString cluster(QChar base, qsizetype marks, bool mixed)
+{
+    QString text(base);
+    for (qsizetype i = 0; i < marks; ++i)
+        text += QChar(static_cast<char16_t>(mixed ? 0x300 + i % 0x70 : 0x301));
+    return text;
+}
+
+const char16_t arabic_letters[] = u"بتثجحخدذرزسشصضطظعغفقكلمنهوي";
+const char16_t hebrew_letters[] = u"אבגדהוזחטיכלמנסעפצקרשת";
+
+QString mixed_direction(qsizetype count, bool lines)
+{
+    QString text;
+    for (int i = 0; text.size() < count; ++i) {
+        if (i % 4 == 0)
+            text += "Latin";
+        else if (i % 4 == 1)
+            text += script_words(hebrew_letters, 5, false);
+        else if (i % 4 == 2)
+            text += QString::number(1000 + i);
+        else
+            text += script_words(arabic_letters, 5, false);
+        text += lines && i % 10 == 9 ? u'\n' : u' ';
+    }
+    text.truncate(count);
+    return text;
+}
+
+// The toolkit's own text box, set up as the form sets up the comment box,
+// of the same size, in a window of its own.
+struct ReferenceBox {
+    QWidget window{nullptr, Qt::Window};
+    QPlainTextEdit* box = new QPlainTextEdit(&window);
+
+    explicit ReferenceBox(const CommentBox* like)
+    {
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setBackgroundRole(QPalette::Base);
+        box->setAutoFillBackground(true);
+        box->viewport()->setAutoFillBackground(false);
+        box->setFont(like->font());
+        box->setFixedSize(like->size());
+        box->setCursorWidth(0);
+        window.resize(like->size() + QSize(20, 20));
+        window.show();
+    }
+};
+
+// Whether two images are the same, and where they first differ.
+QString difference(const QImage& own, const QImage& reference)
+{
+    if (own.size() != reference.size())
+        return "the sizes differ";
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (own.pixel(x, y) != reference.pixel(x, y)) {
+                if (count++ == 0)
+                    first = QPoint(x, y);
+            }
+    if (count == 0)
+        return {};
+    return QString("%1 pixels differ, the first at (%2, %3)")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y());
+}
+
 const QString invalid_message = "Invalid email address. Please enter a valid email.";
 
 } // namespace
@@ -109,6 +196,8 @@ private slots:
     void comment_wraps_a_long_paragraph_at_blanks();
     void comment_edits_long_paragraphs_as_one_text_data();
     void comment_edits_long_paragraphs_as_one_text();
+    void comment_shows_what_the_toolkit_box_shows_data();
+    void comment_shows_what_the_toolkit_box_shows();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -783,6 +872,60 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
          block = block.next())
         QVERIFY(block.length() - 1 <= CommentBox::longest_block);
+}
+
+void TestForm::comment_shows_what_the_toolkit_box_shows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter and 200 acute accents") << cluster(u'a', 200, false);
+    QTest::newRow("a letter and 200 marks of every kind") << cluster(u'a', 200, true);
+    QTest::newRow("words, then a letter and 3000 acute accents, then words")
+        << QString("some words before ") + cluster(u'e', 3000, false) + " and after it";
+    QTest::newRow("2,000 Arabic characters with blanks")
+        << script_words(arabic_letters, 2000, true);
+    QTest::newRow("2,000 Arabic characters without a blank")
+        << script_words(arabic_letters, 2000, false);
+    QTest::newRow("2,000 Hebrew characters with blanks")
+        << script_words(hebrew_letters, 2000, true);
+    QTest::newRow("3,000 characters of both directions") << mixed_direction(3000, false);
+    QTest::newRow("3,000 characters of both directions, in lines") << mixed_direction(3000, true);
+}
+
+// Pasted into the comment box and into the toolkit's text box, a text looks
+// the same in both, at its end (where the paste leaves the view) and at its
+// start.
+void TestForm::comment_shows_what_the_toolkit_box_shows()
+{
+    QFETCH(QString, text);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setCursorWidth(0);
+    ReferenceBox reference(comment);
+    QVERIFY(QTest::qWaitForWindowExposed(&reference.window));
+    QApplication::clipboard()->setText(text);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    reference.box->paste();
+    QCOMPARE(form->form.comment_text(), text);
+    QCOMPARE(reference.box->toPlainText(), text);
+    for (const char* where : {"end", "start"}) {
+        if (QByteArray(where) == "start") {
+            QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
+            reference.box->moveCursor(QTextCursor::Start);
+        }
+        const QImage own = comment->grab().toImage();
+        const QImage expected = reference.box->grab().toImage();
+        const QString differs = difference(own, expected);
+        if (!differs.isEmpty()) {
+            const QString name = QString("%1/comment-%2-%3")
+                                     .arg(QDir::tempPath(), QTest::currentDataTag(), where)
+                                     .replace(' ', '_');
+            own.save(name + "-own.png");
+            expected.save(name + "-reference.png");
+            QFAIL(qPrintable(QString("at the %1: %2 (%3-*.png)").arg(where, differs, name)));
+        }
+    }
 }
 
 void TestForm::message_line_follows_each_submit()
