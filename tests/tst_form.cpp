@@ -879,6 +879,10 @@ void TestForm::comment_shows_what_the_toolkit_box_shows_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("a letter and 200 acute accents") << cluster(u'a', 200, false);
     QTest::newRow("a letter and 200 marks of every kind") << cluster(u'a', 200, true);
+    QTest::newRow("a letter and 4000 marks of every kind on the third line")
+        << "one\ntwo\n" + cluster(u'a', 4000, true);
+    QTest::newRow("a letter and 1000 acute accents on the third line, then words")
+        << "one\ntwo\n" + cluster(u'o', 1000, false) + " words after it";
     QTest::newRow("words, then a letter and 3000 acute accents, then words")
         << QString("some words before ") + cluster(u'e', 3000, false) + " and after it";
     QTest::newRow("2,000 Arabic characters with blanks")
@@ -914,8 +918,15 @@ void TestForm::comment_shows_what_the_toolkit_box_shows()
             QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
             reference.box->moveCursor(QTextCursor::Start);
         }
+        // Drawn without the cursor, whose width is 0 but whose direction
+        // mark shows in a line of both directions.
+        const Qt::TextInteractionFlags flags = comment->textInteractionFlags();
+        comment->setTextInteractionFlags(Qt::NoTextInteraction);
+        reference.box->setTextInteractionFlags(Qt::NoTextInteraction);
         const QImage own = comment->grab().toImage();
         const QImage expected = reference.box->grab().toImage();
+        comment->setTextInteractionFlags(flags);
+        reference.box->setTextInteractionFlags(flags);
         const QString differs = difference(own, expected);
         if (!differs.isEmpty()) {
             const QString name = QString("%1/comment-%2-%3")
