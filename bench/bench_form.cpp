@@ -471,8 +471,8 @@ template <class Shown> void measure_script(benchmark::State& state, int repeats)
             key("home_end", Qt::Key_Home);
             key("end_end", Qt::Key_End);
         }
-        key("ctrl_home", Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < repeats; ++i) {
+            key("ctrl_home", Qt::Key_Home, Qt::ControlModifier);
             key("type_start", Qt::Key_7, {}, "7");
             key("ctrl_home_start", Qt::Key_Home, Qt::ControlModifier);
             key("delete_start", Qt::Key_Delete);
@@ -518,8 +518,16 @@ template <class Shown> void measure_script(benchmark::State& state, int repeats)
         }
         state.counters["worst_key_ms"] = worst * 1e3;
         state.counters["x_frame"] = worst / 0.016;
-        if (shown.text() != text)
-            state.SkipWithError("the keys did not leave the text as it was");
+        if (const QString after = shown.text(); after != text) {
+            qsizetype at = 0;
+            while (at < std::min(after.size(), text.size()) && after[at] == text[at])
+                ++at;
+            const std::string message = "the keys did not leave the text as it was (" +
+                                        std::to_string(after.size()) + " characters for " +
+                                        std::to_string(text.size()) + ", the first difference at " +
+                                        std::to_string(at) + ")";
+            state.SkipWithError(message.c_str());
+        }
 
         // Idle, the box focused and its cursor blinking.
         if (!box->hasFocus())
