@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commentbox.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -8,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <utility>
@@ -95,18 +97,67 @@ bool joined(QStringView text, qsizetype at)
     return before >= 0 && joins_following(text[before]) && joins_preceding(text[at]);
 }
 
+// The direction of the first letter with a strong direction in `text`, or
+// `fallback` when there is none.
+Qt::LayoutDirection first_strong(QStringView text, Qt::LayoutDirection fallback)
+{
+    for (const QChar c : text)
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    return fallback;
+}
+
 // The end of the piece of `text` that starts at `from` and fits one block,
-// always at the start of a grapheme cluster (`starts`): after the first
-// blank past the block's middle, or else where no letters join, or else at
-// any cluster's start there, or else at the last one before the middle.
-// Both pieces of a split block then have room to grow.
-qsizetype piece_end(QStringView text, const std::vector<bool>& starts, qsizetype from)
+// always at the start of a grapheme cluster (`starts`): where the box's
+// wrapping ends a screen line past the block's middle, the piece starting
+// at the start of a line, preferably where the next piece's first strong
+// letter has the paragraph's `direction` (the toolkit sets a block's
+// direction by its first such letter, and the next piece is a block of
+// its own: of the other direction, its lines would be ordered as in a
+// paragraph of their own); or else (no wrapping known) after the first blank
+// past the middle, or else where no letters join, or else at any cluster's
+// start there, or else at the last one before the middle. Both pieces of a
+// split block then have room to grow.
+qsizetype piece_end(QStringView text, const std::vector<bool>& starts, qsizetype from,
+                    const Lines& lines, Qt::LayoutDirection direction)
 {
     constexpr qsizetype limit = CommentBox::longest_block;
     if (text.size() - from <= limit)
         return text.size();
     const qsizetype middle = from + limit / 2;
     const auto start = [&](qsizetype at) { return starts[static_cast<size_t>(at)]; };
+    if (lines.width > 0) {
+        // The last line of the window may end only because the window does.
+        QTextLayout layout(text.sliced(from, limit + 1).toString(), lines.font);
+        layout.setTextOption(lines.option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        qsizetype end = -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lines.width);
+            const qsizetype line_end = from + line.textStart() + line.textLength();
+            if (line_end >= from + limit)
+                break;
+            if (line_end < middle || !start(line_end))
+                continue;
+            if (end < 0)
+                end = line_end;
+            if (first_strong(text.sliced(line_end), direction) == direction) {
+                end = line_end;
+                break;
+            }
+        }
+        layout.endLayout();
+        if (end > from)
+            return end;
+    }
     for (qsizetype at = middle; at < from + limit; ++at)
         if (blank(text[at - 1]) && start(at))
             return at;
@@ -185,6 +236,7 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     const QTextCharFormat plain = without_hidden(cursor.charFormat());
+    const Lines lines = screen_lines();
     const QStringView all(text);
     qsizetype at = 0;
     for (;;) {
@@ -225,9 +277,15 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
                 shown += paragraph.sliced(taken);
         }
         const std::vector<bool> starts = cluster_starts(shown);
+        // The paragraph's direction: that of the block it continues, as the
+        // first block of a paragraph has the direction of the paragraph.
+        const QString before = cursor.block().text();
+        const Qt::LayoutDirection direction =
+            first_strong(QStringView(before).first(cursor.positionInBlock()),
+                         first_strong(shown, first_strong(before, Qt::LeftToRight)));
         auto cut = cuts.begin();
         for (qsizetype piece = 0; piece < shown.size();) {
-            const qsizetype piece_stop = piece_end(shown, starts, piece);
+            const qsizetype piece_stop = piece_end(shown, starts, piece, lines, direction);
             qsizetype from = piece;
             for (; cut != cuts.end() && cut->end <= piece_stop; ++cut) {
                 if (cut->start > from)
@@ -300,6 +358,19 @@ std::vector<CommentBox::RestPlace> CommentBox::rest_places(const QTextBlock& blo
     }
     close();
     return places;
+}
+
+// How the box lays its lines out, for `piece_end`.
+Lines CommentBox::screen_lines() const
+{
+    if (lineWrapMode() == NoWrap)
+        return {};
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
+    qreal width = viewport()->width() - 2 * doc->documentMargin();
+    if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+        width -= QFontMetricsF(doc->defaultFont()).horizontalAdvance(QChar(0x21B5));
+    return {doc->defaultFont(), option, width};
 }
 
 CommentBox::CommentBox(QWidget* parent) : QPlainTextEdit(parent)
@@ -546,8 +617,10 @@ void CommentBox::balance()
             const QString text = block.text();
             const std::vector<bool> starts = cluster_starts(text);
             std::vector<qsizetype> ends;
-            for (qsizetype at = piece_end(text, starts, 0); at < text.size();
-                 at = piece_end(text, starts, at))
+            const Lines lines = screen_lines();
+            const Qt::LayoutDirection direction = first_strong(text, Qt::LeftToRight);
+            for (qsizetype at = piece_end(text, starts, 0, lines, direction); at < text.size();
+                 at = piece_end(text, starts, at, lines, direction))
                 ends.push_back(at);
             const QTextBlockFormat format = soft(block.blockFormat());
             for (auto at = ends.rbegin(); at != ends.rend(); ++at) {

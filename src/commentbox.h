@@ -12,9 +12,12 @@
 // The break between two such blocks is soft: it is no character of the
 // user's text (`text` and a copied selection leave it out), the cursor
 // steps over it as over nothing, and Backspace and Delete beside it remove
-// the user's character. A soft break lies after a blank where one is near,
-// so on screen it ends a line where the wrap could have ended it; in a run
-// without blanks it lies at a fixed place and ends one line early there.
+// the user's character. A soft break lies where the box's wrapping ends a
+// screen line, so that a pasted or typed paragraph shows as the toolkit's
+// box shows it; an edit before it later moves no soft break, and the lines
+// of the block it ends then end there, one line early, where the toolkit's
+// box would carry them on. (With the box not yet laid out, a soft break
+// lies after a blank where one is near, or else at a fixed place.)
 // A soft break lies only where a grapheme cluster starts (one inside a
 // cluster would cut it, and the shaper would draw the marks after it on a
 // dotted circle), and in a run of Arabic letters preferably where no two
@@ -41,8 +44,10 @@
 // goes through `insertFromMimeData`, which here takes nothing from a source
 // that offers no format.
 
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextOption>
 
 #include <functional>
 #include <vector>
@@ -51,6 +56,13 @@ class QKeyEvent;
 class QMimeData;
 class QTextBlock;
 class QTextCursor;
+
+// The font, options and width of the box's lines (no width: no wrapping).
+struct Lines {
+    QFont font;
+    QTextOption option;
+    qreal width = 0;
+};
 
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
@@ -81,6 +93,7 @@ private:
     static bool cluster_start_between(const QTextBlock& block, const QTextBlock& next);
     QString text_between(int from, int to) const;
     void insert_text(QTextCursor& cursor, const QString& text);
+    Lines screen_lines() const;
     void contents_changed(int position, int removed, int added);
     void balance();
     void settle_clusters(const QTextBlock& block, QTextCursor& edit,

@@ -113,14 +113,16 @@ QString mixed_direction(qsizetype count, bool lines)
 {
     QString text;
     for (int i = 0; text.size() < count; ++i) {
+        // Words of two to seven letters.
+        const int letters = 2 + (i * 7) % 6;
         if (i % 4 == 0)
-            text += "Latin";
+            text += QString("Latinword").left(letters);
         else if (i % 4 == 1)
-            text += script_words(hebrew_letters, 5, false);
+            text += script_words(hebrew_letters, letters, false);
         else if (i % 4 == 2)
-            text += QString::number(1000 + i);
+            text += QString::number(1000 + i).left(letters);
         else
-            text += script_words(arabic_letters, 5, false);
+            text += script_words(arabic_letters, letters, false);
         text += lines && i % 10 == 9 ? u'\n' : u' ';
     }
     text.truncate(count);
