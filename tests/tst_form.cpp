@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -17,9 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWindow>
 #include <QtTest>
@@ -173,6 +176,64 @@ QString difference(const QImage& own, const QImage& reference)
         .arg(first.y());
 }
 
+// Presses `keys` in `widget`. Each step is a key's name, or several joined
+// by "+", optionally "*" and how many times; "type:" types the rest of the
+// step. False, with the name in `unknown`, for a name of no key.
+bool press_keys(QWidget* widget, const QString& keys, QString* unknown)
+{
+    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {"Home", {Qt::Key_Home, Qt::ControlModifier}},
+        {"End", {Qt::Key_End, Qt::ControlModifier}},
+        {"Left", {Qt::Key_Left, Qt::NoModifier}},
+        {"Right", {Qt::Key_Right, Qt::NoModifier}},
+        {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
+        {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
+        {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
+        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
+        {"Return", {Qt::Key_Return, Qt::NoModifier}},
+        {"Copy", {Qt::Key_C, Qt::ControlModifier}},
+        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
+        {"Cut", {Qt::Key_X, Qt::ControlModifier}},
+        {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
+        {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+    };
+    for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
+        if (step.startsWith("type:")) {
+            type_text(widget, step.mid(5));
+            continue;
+        }
+        const QStringList parts = step.split('*');
+        const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
+        for (int i = 0; i < count; ++i)
+            for (const QString& name : parts.first().split('+')) {
+                const auto key = named.find(name);
+                if (key == named.end()) {
+                    *unknown = name;
+                    return false;
+                }
+                QTest::keyClick(widget, key->second.first, key->second.second);
+            }
+    }
+    return true;
+}
+
+// Whether the box draws a dotted circle anywhere in its text: the shaper's
+// stand-in for a letter under marks that a break has cut from theirs.
+bool draws_dotted_circle(QPlainTextEdit* box)
+{
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid(); block = block.next()) {
+        box->document()->documentLayout()->blockBoundingRect(block);
+        for (const QGlyphRun& run : block.layout()->glyphRuns()) {
+            const QList<quint32> circle =
+                run.rawFont().glyphIndexesForString(QString(QChar(0x25cc)));
+            if (!circle.isEmpty() && circle.first() != 0 &&
+                run.glyphIndexes().contains(circle.first()))
+                return true;
+        }
+    }
+    return false;
+}
+
 const QString invalid_message = "Invalid email address. Please enter a valid email.";
 
 } // namespace
@@ -198,6 +259,9 @@ private slots:
     void comment_wraps_a_long_paragraph_at_blanks();
     void comment_edits_long_paragraphs_as_one_text_data();
     void comment_edits_long_paragraphs_as_one_text();
+    void comment_edits_long_clusters_as_the_toolkit_box_does_data();
+    void comment_edits_long_clusters_as_the_toolkit_box_does();
+    void comment_mark_after_a_soft_break_joins_the_cluster_before();
     void comment_shows_what_the_toolkit_box_shows_data();
     void comment_shows_what_the_toolkit_box_shows();
     void message_line_follows_each_submit();
@@ -832,38 +896,8 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     comment->setFocus();
     QApplication::clipboard()->setText(pasted);
     QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
-    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {"Home", {Qt::Key_Home, Qt::ControlModifier}},
-        {"End", {Qt::Key_End, Qt::ControlModifier}},
-        {"Left", {Qt::Key_Left, Qt::NoModifier}},
-        {"Right", {Qt::Key_Right, Qt::NoModifier}},
-        {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
-        {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
-        {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
-        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
-        {"Return", {Qt::Key_Return, Qt::NoModifier}},
-        {"Copy", {Qt::Key_C, Qt::ControlModifier}},
-        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
-        {"Cut", {Qt::Key_X, Qt::ControlModifier}},
-        {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
-        {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
-    };
-    // Each step is a key's name, or several joined by "+", optionally "*"
-    // and how many times; "type:" types the rest of the step.
-    for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
-        if (step.startsWith("type:")) {
-            QTest::keyClicks(comment, step.mid(5));
-            continue;
-        }
-        const QStringList parts = step.split('*');
-        const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
-        for (int i = 0; i < count; ++i)
-            for (const QString& name : parts.first().split('+')) {
-                const auto key = named.find(name);
-                QVERIFY2(key != named.end(), qPrintable("no key named " + name));
-                QTest::keyClick(comment, key->second.first, key->second.second);
-            }
-    }
+    QString unknown;
+    QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
     QVERIFY2(form->form.comment_text() == expected,
              qPrintable(QString("the comment of %1 characters is not the one expected (%2)")
                             .arg(form->form.comment_text().size())
@@ -874,6 +908,148 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
          block = block.next())
         QVERIFY(block.length() - 1 <= CommentBox::longest_block);
+}
+
+void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("keys"); // as in comment_edits_long_paragraphs_as_one_text
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("copied"); // the clipboard's text after, when not null
+
+    // Marks of every kind in turn, so that a mark out of place shows.
+    const QString marks = cluster(u'a', 100'000, true);
+    const QString acute = cluster(u'e', 100'000, false);
+    const QString before = "words before ";
+    const QString in_words = before + marks + " and after";
+    const qsizetype after = before.size() + marks.size();
+    QString astral(u'o');
+    for (int i = 0; i < 2000; ++i)
+        astral += QString::fromUcs4(U"\U0001D167"); // a combining mark beyond the BMP
+    const QString none;
+    QTest::newRow("100,000 marks, pasted") << marks << "" << marks << none;
+    QTest::newRow("100,000 acute accents, pasted") << acute << "" << acute << none;
+    QTest::newRow("100,000 marks, Backspace thrice at the end")
+        << marks << "End Backspace*3" << marks.chopped(3) << none;
+    QTest::newRow("100,000 marks, Backspace thrice and undone")
+        << marks << "End Backspace*3 Undo" << marks << none;
+    QTest::newRow("100,000 marks, a mark typed after them")
+        << marks << "End type:\u0302" << marks + u'\u0302' << none;
+    QTest::newRow("100,000 marks, a mark typed after them and taken back")
+        << marks << "End type:\u0302 Backspace" << marks << none;
+    QTest::newRow("100,000 marks, a letter typed after them")
+        << marks << "End type:b" << marks + u'b' << none;
+    QTest::newRow("100,000 marks, a line break typed after them")
+        << marks << "End Return type:b" << marks + "\nb" << none;
+    QTest::newRow("100,000 marks, the paste undone and redone")
+        << marks << "Undo Redo" << marks << none;
+    QTest::newRow("among words, Delete takes the cluster whole")
+        << in_words << QString("Home Right*%1 Delete").arg(before.size()) << before + " and after"
+        << none;
+    QTest::newRow("among words, Shift+Right selects the cluster whole")
+        << in_words << QString("Home Right*%1 ShiftRight Copy").arg(before.size()) << in_words
+        << marks;
+    QTest::newRow("among words, the cluster cut and pasted back")
+        << in_words << QString("Home Right*%1 ShiftRight Cut Paste").arg(before.size()) << in_words
+        << marks;
+    QTest::newRow("among words, Right steps over the cluster at once")
+        << in_words << QString("Home Right*%1 type:|").arg(before.size() + 1)
+        << QString(in_words).insert(after, u'|') << none;
+    QTest::newRow("among words, Left steps onto the cluster's end and its start")
+        << in_words << "End Left*10 type:| Left*2 type:|"
+        << QString(in_words).insert(after, u'|').insert(before.size(), u'|') << none;
+    QTest::newRow("among words, Backspace after the cluster takes its last mark")
+        << in_words << "End Left*10 Backspace*2" << QString(in_words).remove(after - 2, 2) << none;
+    QTest::newRow("2,000 marks beyond the BMP, Backspace at the end")
+        << astral << "End Backspace" << astral.chopped(2) << none;
+    QTest::newRow("2,000 marks beyond the BMP, selected and copied")
+        << astral << "End ShiftLeft Copy" << astral << astral;
+    QTest::newRow("marks typed one by one past the shown part")
+        << cluster(u'a', 510, true) << "End type:\u0300\u0301\u0302\u0303\u0304"
+        << cluster(u'a', 510, true) + "\u0300\u0301\u0302\u0303\u0304" << none;
+    QTest::newRow("marks pasted after the shown part")
+        << cluster(u'a', 300, true) << "End Paste"
+        << cluster(u'a', 300, true) + cluster(u'a', 300, true) << none;
+}
+
+// A grapheme cluster of any length (a letter with marks) is one character
+// for every key, as in the toolkit's box: the cursor steps over it at once,
+// Delete takes it whole and Backspace its last code point; the text and the
+// record hold it exactly. No break cuts a cluster (the shaper would draw a
+// dotted circle), and no block holds a cluster longer than the box shows.
+void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    QFETCH(QString, copied);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QString unknown;
+    QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
+    const QString text = form->form.comment_text();
+    qsizetype same = 0;
+    while (same < std::min(text.size(), expected.size()) && text[same] == expected[same])
+        ++same;
+    QVERIFY2(text == expected,
+             qPrintable(QString("the comment of %1 characters is not the one expected (%2): "
+                                "they differ from %3 on")
+                            .arg(text.size())
+                            .arg(expected.size())
+                            .arg(same)));
+    if (!copied.isNull())
+        QVERIFY(QApplication::clipboard()->text() == copied);
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        QVERIFY(block.length() - 1 <= CommentBox::longest_block);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, block.text());
+        for (qsizetype from = 0, to = clusters.toNextBoundary(); to >= 0;
+             from = to, to = clusters.toNextBoundary())
+            QVERIFY2(to - from <= CommentBox::longest_cluster,
+                     qPrintable(QString("a cluster of %1 code units in the block at %2")
+                                    .arg(to - from)
+                                    .arg(block.position())));
+    }
+    QVERIFY2(!draws_dotted_circle(comment), "a break cuts a cluster: a dotted circle is drawn");
+
+    type_text(form->form.email, "a@b.cd");
+    const QByteArray record = form->press_submit();
+    QVERIFY2(record.endsWith("\nComment:  " + expected.toUtf8() + "\n\n\n"),
+             "the record does not hold the comment as typed");
+}
+
+// A mark typed where a block of a long paragraph starts belongs to the
+// letter before it, at the end of the block before: the two blocks become
+// one (and split again elsewhere), so that no dotted circle shows.
+void TestForm::comment_mark_after_a_soft_break_joins_the_cluster_before()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setFocus();
+    QString words;
+    for (int i = 0; words.size() < 3000; ++i)
+        words += QString("w%1 ").arg(i);
+    words.chop(1);
+    QApplication::clipboard()->setText(words.replace(' ', 'x'));
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    const QTextBlock second = comment->document()->firstBlock().next();
+    QVERIFY(second.isValid());
+    // The cursor where a click at the start of the block's first line puts it.
+    QTextCursor cursor = comment->textCursor();
+    cursor.setPosition(second.position());
+    comment->setTextCursor(cursor);
+    const int at = second.position() - 1; // in the text, without the soft break
+    type_text(comment, "\u0301\u0301");
+    QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301\u0301"));
+    QVERIFY2(!draws_dotted_circle(comment), "a break cuts a cluster: a dotted circle is drawn");
+    QTest::keyClick(comment, Qt::Key_Backspace);
+    QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301"));
+    QVERIFY(!draws_dotted_circle(comment));
 }
 
 void TestForm::comment_shows_what_the_toolkit_box_shows_data()
