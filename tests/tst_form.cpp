@@ -1024,7 +1024,7 @@ void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does()
 
 // A mark typed where a block of a long paragraph starts belongs to the
 // letter before it, at the end of the block before: the two blocks become
-// one (and split again elsewhere), so that no dotted circle shows.
+// one (and split again elsewhere), so that the marks show on their letter.
 void TestForm::comment_mark_after_a_soft_break_joins_the_cluster_before()
 {
     const auto form = shown<Form>();
@@ -1044,11 +1044,26 @@ void TestForm::comment_mark_after_a_soft_break_joins_the_cluster_before()
     cursor.setPosition(second.position());
     comment->setTextCursor(cursor);
     const int at = second.position() - 1; // in the text, without the soft break
+    // No block of the paragraph starts inside a cluster: the marks would
+    // show at the start of a line, away from their letter.
+    const auto cut_clusters = [comment] {
+        int cuts = 0;
+        for (QTextBlock block = comment->document()->firstBlock().next(); block.isValid();
+             block = block.next()) {
+            const QString before = block.previous().text();
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + block.text());
+            clusters.setPosition(before.size());
+            cuts += clusters.isAtBoundary() ? 0 : 1;
+        }
+        return cuts;
+    };
     type_text(comment, "\u0301\u0301");
     QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301\u0301"));
+    QCOMPARE(cut_clusters(), 0);
     QVERIFY2(!draws_dotted_circle(comment), "a break cuts a cluster: a dotted circle is drawn");
     QTest::keyClick(comment, Qt::Key_Backspace);
     QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301"));
+    QCOMPARE(cut_clusters(), 0);
     QVERIFY(!draws_dotted_circle(comment));
 }
 
@@ -1074,8 +1089,8 @@ void TestForm::comment_shows_what_the_toolkit_box_shows_data()
 }
 
 // Pasted into the comment box and into the toolkit's text box, a text looks
-// the same in both, at its end (where the paste leaves the view) and at its
-// start.
+// the same in both, at its end (where the paste leaves the view), at its
+// start, and further down, where the comment box ends its first blocks.
 void TestForm::comment_shows_what_the_toolkit_box_shows()
 {
     QFETCH(QString, text);
@@ -1091,10 +1106,19 @@ void TestForm::comment_shows_what_the_toolkit_box_shows()
     reference.box->paste();
     QCOMPARE(form->form.comment_text(), text);
     QCOMPARE(reference.box->toPlainText(), text);
-    for (const char* where : {"end", "start"}) {
-        if (QByteArray(where) == "start") {
+    // At the end, at the start, and on lines 20 to 60 below the start
+    // (where the box's first blocks end, in the longer texts).
+    for (const char* where : {"end", "start", "line 20", "line 40", "line 60"}) {
+        if (QByteArray(where).startsWith("line")) {
             QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
-            reference.box->moveCursor(QTextCursor::Start);
+            QTest::keyClick(reference.box, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < QByteArray(where).mid(5).toInt(); ++i) {
+                QTest::keyClick(comment, Qt::Key_Down);
+                QTest::keyClick(reference.box, Qt::Key_Down);
+            }
+        } else if (QByteArray(where) == "start") {
+            QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(reference.box, Qt::Key_Home, Qt::ControlModifier);
         }
         // Drawn without the cursor, whose width is 0 but whose direction
         // mark shows in a line of both directions.
