@@ -228,6 +228,10 @@ CommentBox::Edit CommentBox::plain_edit(const QKeyEvent* event)
     return Edit::typed;
 }
 
+// How far from either end of a pasted text its pieces end where the box's
+// lines end.
+constexpr qsizetype aligned_reach = 100'000;
+
 // Inserts `text` at the cursor as the text box would, its paragraph breaks
 // as hard breaks and its long paragraphs in pieces with soft breaks between,
 // each cluster longer than `longest_cluster` shown in part, its rest hidden.
@@ -285,7 +289,13 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
                          first_strong(shown, first_strong(before, Qt::LeftToRight)));
         auto cut = cuts.begin();
         for (qsizetype piece = 0; piece < shown.size();) {
-            const qsizetype piece_stop = piece_end(shown, starts, piece, lines, direction);
+            // Laying the lines out costs about a millisecond a piece: only
+            // the pieces near the ends of a long paste, which are in view
+            // first, end where a line ends; the others where a line might.
+            const qsizetype place = at + piece;
+            const bool near_an_end = place < aligned_reach || all.size() - place < aligned_reach;
+            const qsizetype piece_stop =
+                piece_end(shown, starts, piece, near_an_end ? lines : Lines{}, direction);
             qsizetype from = piece;
             for (; cut != cuts.end() && cut->end <= piece_stop; ++cut) {
                 if (cut->start > from)

@@ -16,8 +16,11 @@
 // screen line, so that a pasted or typed paragraph shows as the toolkit's
 // box shows it; an edit before it later moves no soft break, and the lines
 // of the block it ends then end there, one line early, where the toolkit's
-// box would carry them on. (With the box not yet laid out, a soft break
-// lies after a blank where one is near, or else at a fixed place.)
+// box would carry them on. (With the box not yet laid out, and in a pasted
+// text farther than 100,000 characters from its ends, whose lines would
+// cost a millisecond a block to lay out, a soft break lies after a blank
+// where one is near, or else at a fixed place; in words, the lines after
+// it take the toolkit's wrapping again within a line or two.)
 // A soft break lies only where a grapheme cluster starts (one inside a
 // cluster would cut it, and the shaper would draw the marks after it on a
 // dotted circle), and in a run of Arabic letters preferably where no two
