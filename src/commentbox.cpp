@@ -149,7 +149,10 @@ qsizetype piece_end(QStringView text, const std::vector<bool>& starts, qsizetype
                 continue;
             if (end < 0)
                 end = line_end;
-            if (first_strong(text.sliced(line_end), direction) == direction) {
+            // Within what the next piece can hold: a run without a strong
+            // letter (digits) is not scanned to its end at every line.
+            const QStringView next = text.sliced(line_end, std::min(limit, text.size() - line_end));
+            if (first_strong(next, direction) == direction) {
                 end = line_end;
                 break;
             }
