@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commentbox.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,64 +45,153 @@ bool paragraph_break(QChar c)
 // A blank after which a line may end; a no-break space is none.
 bool blank(QChar c) { return c == u' ' || c == u'\t'; }
 
-// Whether a block may end just before `text[at]`: not inside a surrogate
-// pair, not before a combining mark.
-bool boundary(QStringView text, qsizetype at)
+// The character format property that marks the last shown character of a
+// grapheme cluster longer than `longest_cluster`: the index of the rest of
+// the cluster, which follows that character in the user's text, in the
+// box's `hidden` list. Kept in the format, so that undo and redo restore it
+// with the characters they restore.
+constexpr int hidden_property = QTextFormat::UserProperty + 2;
+
+QTextCharFormat without_hidden(QTextCharFormat format)
 {
-    const QChar c = text[at];
-    if (c.isLowSurrogate())
-        return false;
-    if (c.isHighSurrogate() && at + 1 < text.size())
-        return !QChar::isMark(QChar::surrogateToUcs4(c, text[at + 1]));
-    return !c.isMark();
+    format.clearProperty(hidden_property);
+    return format;
 }
 
-// The end of the piece of `text` that starts at `from` and fits one block:
-// after the first blank past the block's middle, or else at the first
-// character boundary there, or else (a single cluster that long) at the
-// middle itself. Both pieces of a split block then have room to grow.
-qsizetype piece_end(QStringView text, qsizetype from)
+// Where grapheme clusters start in `text`: `at[i]` tells whether a block
+// may end just before `text[i]` (`at[text.size()]` is true). A break inside
+// a cluster would cut it in two, and the shaper would draw the marks after
+// the break on a dotted circle of their own.
+std::vector<bool> cluster_starts(QStringView text)
+{
+    std::vector<bool> at(static_cast<size_t>(text.size()) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    for (qsizetype boundary = 0; boundary >= 0; boundary = finder.toNextBoundary())
+        at[static_cast<size_t>(boundary)] = true;
+    at.back() = true;
+    return at;
+}
+
+bool joins_following(QChar c)
+{
+    const QChar::JoiningType type = c.joiningType();
+    return type == QChar::Joining_Dual || type == QChar::Joining_Causing ||
+           type == QChar::Joining_Left;
+}
+
+bool joins_preceding(QChar c)
+{
+    const QChar::JoiningType type = c.joiningType();
+    return type == QChar::Joining_Dual || type == QChar::Joining_Causing ||
+           type == QChar::Joining_Right;
+}
+
+// Whether the letters on either side of `text[at]` join (Arabic script): a
+// block ending there would give them the forms of a word's end and start.
+bool joined(QStringView text, qsizetype at)
+{
+    qsizetype before = at - 1;
+    while (before > 0 && at - before < 64 &&
+           text[before].joiningType() == QChar::Joining_Transparent)
+        --before;
+    return before >= 0 && joins_following(text[before]) && joins_preceding(text[at]);
+}
+
+// The direction of the first letter with a strong direction in `text`, or
+// `fallback` when there is none.
+Qt::LayoutDirection first_strong(QStringView text, Qt::LayoutDirection fallback)
+{
+    for (const QChar c : text)
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    return fallback;
+}
+
+// The end of the piece of `text` that starts at `from` and fits one block,
+// always at the start of a grapheme cluster (`starts`): where the box's
+// wrapping ends a screen line past the block's middle, the piece starting
+// at the start of a line, preferably where the next piece's first strong
+// letter has the paragraph's `direction` (the toolkit sets a block's
+// direction by its first such letter, and the next piece is a block of
+// its own: of the other direction, its lines would be ordered as in a
+// paragraph of their own); or else (no wrapping known) after the first blank
+// past the middle, or else where no letters join, or else at any cluster's
+// start there, or else at the last one before the middle. Both pieces of a
+// split block then have room to grow.
+qsizetype piece_end(QStringView text, const std::vector<bool>& starts, qsizetype from,
+                    const Lines& lines, Qt::LayoutDirection direction)
 {
     constexpr qsizetype limit = CommentBox::longest_block;
     if (text.size() - from <= limit)
         return text.size();
     const qsizetype middle = from + limit / 2;
+    const auto start = [&](qsizetype at) { return starts[static_cast<size_t>(at)]; };
+    if (lines.width > 0) {
+        // The last line of the window may end only because the window does.
+        QTextLayout layout(text.sliced(from, limit + 1).toString(), lines.font);
+        layout.setTextOption(lines.option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        qsizetype end = -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lines.width);
+            const qsizetype line_end = from + line.textStart() + line.textLength();
+            if (line_end >= from + limit)
+                break;
+            if (line_end < middle || !start(line_end))
+                continue;
+            if (end < 0)
+                end = line_end;
+            // Within what the next piece can hold: a run without a strong
+            // letter (digits) is not scanned to its end at every line.
+            const QStringView next = text.sliced(line_end, std::min(limit, text.size() - line_end));
+            if (first_strong(next, direction) == direction) {
+                end = line_end;
+                break;
+            }
+        }
+        layout.endLayout();
+        if (end > from)
+            return end;
+    }
     for (qsizetype at = middle; at < from + limit; ++at)
-        if (blank(text[at - 1]))
+        if (blank(text[at - 1]) && start(at))
             return at;
     for (qsizetype at = middle; at < from + limit; ++at)
-        if (boundary(text, at))
+        if (start(at) && !joined(text, at))
+            return at;
+    for (qsizetype at = middle; at < from + limit; ++at)
+        if (start(at))
+            return at;
+    for (qsizetype at = middle - 1; at > from; --at)
+        if (start(at))
             return at;
     return middle;
 }
 
-// Inserts `text` at the cursor as the text box would, its paragraph breaks
-// as hard breaks and its long paragraphs in pieces with soft breaks between.
-void insert_text(QTextCursor& cursor, const QString& text)
+// The end of the part of the cluster text[from, to) that is shown:
+// `longest_cluster` code units, not splitting a surrogate pair.
+qsizetype shown_end(QStringView text, qsizetype from, qsizetype to)
 {
-    if (cursor.hasSelection())
-        cursor.removeSelectedText();
-    const QStringView all(text);
-    qsizetype at = 0;
-    for (;;) {
-        qsizetype end = at;
-        while (end < all.size() && !paragraph_break(all[end]))
-            ++end;
-        const QStringView paragraph = all.first(end);
-        for (qsizetype piece = at; piece < end;) {
-            const qsizetype piece_stop = piece_end(paragraph, piece);
-            cursor.insertText(paragraph.sliced(piece, piece_stop - piece).toString());
-            if (piece_stop < end)
-                cursor.insertBlock(soft(cursor.blockFormat()));
-            piece = piece_stop;
-        }
-        if (end == all.size())
-            break;
-        cursor.insertBlock(hard(cursor.blockFormat()));
-        at = end + 1;
-        if (all[end] == u'\r' && at < all.size() && all[at] == u'\n')
-            ++at;
-    }
+    qsizetype end = std::min(to, from + CommentBox::longest_cluster);
+    if (end < to && text[end].isLowSurrogate())
+        --end;
+    return end;
+}
+
+// The start of the code point that ends just before `end`.
+qsizetype code_point_start(QStringView text, qsizetype end)
+{
+    if (end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate())
+        return end - 2;
+    return end - 1;
 }
 
 bool deletes_backward(const QKeyEvent* event)
@@ -136,6 +231,161 @@ CommentBox::Edit CommentBox::plain_edit(const QKeyEvent* event)
     return Edit::typed;
 }
 
+// How far from either end of a pasted text its pieces end where the box's
+// lines end.
+constexpr qsizetype aligned_reach = 100'000;
+
+// Inserts `text` at the cursor as the text box would, its paragraph breaks
+// as hard breaks and its long paragraphs in pieces with soft breaks between,
+// each cluster longer than `longest_cluster` shown in part, its rest hidden.
+void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
+{
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    const QTextCharFormat plain = without_hidden(cursor.charFormat());
+    const Lines lines = screen_lines();
+    const QStringView all(text);
+    qsizetype at = 0;
+    for (;;) {
+        qsizetype end = at;
+        while (end < all.size() && !paragraph_break(all[end]))
+            ++end;
+        // The paragraph as shown: each long cluster cut short, with the end
+        // of its shown part and its hidden rest in `cuts`.
+        const QStringView paragraph = all.sliced(at, end - at);
+        QString shown;
+        struct Cut {
+            qsizetype start; // of the cluster, in `shown`
+            qsizetype end;
+            int rest;
+        };
+        std::vector<Cut> cuts;
+        {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, paragraph.data(),
+                                       paragraph.size());
+            qsizetype from = 0;
+            qsizetype taken = 0; // of the paragraph, into `shown`
+            for (qsizetype boundary = finder.toNextBoundary(); boundary >= 0;
+                 boundary = finder.toNextBoundary()) {
+                if (boundary - from > longest_cluster) {
+                    const qsizetype kept = shown_end(paragraph, from, boundary);
+                    const qsizetype start = shown.size() + (from - taken);
+                    shown += paragraph.sliced(taken, kept - taken);
+                    cuts.push_back(Cut{
+                        start, shown.size(),
+                        hide(paragraph.sliced(kept, boundary - kept).toString(), boundary - kept)});
+                    taken = boundary;
+                }
+                from = boundary;
+            }
+            if (cuts.empty())
+                shown = paragraph.toString();
+            else
+                shown += paragraph.sliced(taken);
+        }
+        const std::vector<bool> starts = cluster_starts(shown);
+        // The paragraph's direction: that of the block it continues, as the
+        // first block of a paragraph has the direction of the paragraph.
+        const QString before = cursor.block().text();
+        const Qt::LayoutDirection direction =
+            first_strong(QStringView(before).first(cursor.positionInBlock()),
+                         first_strong(shown, first_strong(before, Qt::LeftToRight)));
+        auto cut = cuts.begin();
+        for (qsizetype piece = 0; piece < shown.size();) {
+            // Laying the lines out costs about a millisecond a piece: only
+            // the pieces near the ends of a long paste, which are in view
+            // first, end where a line ends; the others where a line might.
+            const qsizetype place = at + piece;
+            const bool near_an_end = place < aligned_reach || all.size() - place < aligned_reach;
+            const qsizetype piece_stop =
+                piece_end(shown, starts, piece, near_an_end ? lines : Lines{}, direction);
+            qsizetype from = piece;
+            for (; cut != cuts.end() && cut->end <= piece_stop; ++cut) {
+                if (cut->start > from)
+                    cursor.insertText(shown.sliced(from, cut->start - from), plain);
+                QTextCharFormat marked = plain;
+                marked.setProperty(hidden_property, cut->rest);
+                cursor.insertText(shown.sliced(cut->start, cut->end - cut->start), marked);
+                from = cut->end;
+            }
+            if (piece_stop > from)
+                cursor.insertText(shown.sliced(from, piece_stop - from), plain);
+            if (piece_stop < shown.size())
+                cursor.insertBlock(soft(cursor.blockFormat()), plain);
+            piece = piece_stop;
+        }
+        if (end == all.size())
+            break;
+        cursor.insertBlock(hard(cursor.blockFormat()), plain);
+        at = end + 1;
+        if (all[end] == u'\r' && at < all.size() && all[at] == u'\n')
+            ++at;
+    }
+}
+
+int CommentBox::hide(const QString& rest, qsizetype size)
+{
+    hidden.push_back({rest, size});
+    return static_cast<int>(hidden.size() - 1);
+}
+
+QStringView CommentBox::rest_text(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= hidden.size())
+        return {};
+    const Rest& rest = hidden[static_cast<size_t>(index)];
+    return QStringView(rest.text).first(rest.size);
+}
+
+// Where the hidden rests of the block's long clusters go: after the shown
+// part of each, the first `longest_cluster` code units of a run of
+// characters that carry the rest's index. (A character typed after the
+// cluster takes its format, and with it the index, until `balance`.)
+std::vector<CommentBox::RestPlace> CommentBox::rest_places(const QTextBlock& block)
+{
+    std::vector<RestPlace> places;
+    RestPlace run{-1, 0, 0, 0};
+    QString text;
+    const auto close = [&] {
+        if (run.index < 0)
+            return;
+        if (text.isNull())
+            text = block.text();
+        const int offset = block.position();
+        run.place =
+            offset + static_cast<int>(shown_end(text, run.start - offset, run.end - offset));
+        places.push_back(run);
+        run.index = -1;
+    };
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        const int index =
+            format.hasProperty(hidden_property) ? format.intProperty(hidden_property) : -1;
+        if (index != run.index || fragment.position() != run.end) {
+            close();
+            run.index = index;
+            run.start = fragment.position();
+        }
+        run.end = fragment.position() + fragment.length();
+    }
+    close();
+    return places;
+}
+
+// How the box lays its lines out, for `piece_end`.
+Lines CommentBox::screen_lines() const
+{
+    if (lineWrapMode() == NoWrap)
+        return {};
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
+    qreal width = viewport()->width() - 2 * doc->documentMargin();
+    if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+        width -= QFontMetricsF(doc->defaultFont()).horizontalAdvance(QChar(0x21B5));
+    return {doc->defaultFont(), option, width};
+}
+
 CommentBox::CommentBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -159,7 +409,16 @@ QString CommentBox::text_between(int from, int to) const
         const int end = std::min(to, block.position() + block.length() - 1);
         if (block.position() > from && !continues(block))
             text += u'\n';
-        text += QStringView(block.text()).sliced(start - block.position(), end - start);
+        const QString shown = block.text();
+        int at = start;
+        for (const RestPlace& rest : rest_places(block)) {
+            if (rest.place <= from || rest.place > to)
+                continue;
+            text += QStringView(shown).sliced(at - block.position(), rest.place - at);
+            text += rest_text(rest.index);
+            at = rest.place;
+        }
+        text += QStringView(shown).sliced(at - block.position(), end - at);
     }
     text.replace(QChar::LineSeparator, u'\n');
     return text;
@@ -201,21 +460,23 @@ void CommentBox::keyPressEvent(QKeyEvent* event)
             cursor.joinPreviousEditBlock();
         else
             cursor.beginEditBlock();
+        const QTextCharFormat plain = without_hidden(cursor.charFormat());
         switch (edit) {
         case Edit::typed:
-            cursor.insertText(event->text());
+            cursor.insertText(event->text(), plain);
             break;
         case Edit::backward:
-            cursor.deletePreviousChar();
+            if (!take_hidden_back(cursor))
+                cursor.deletePreviousChar();
             break;
         case Edit::forward:
             cursor.deleteChar();
             break;
         case Edit::paragraph:
-            cursor.insertBlock(hard(cursor.blockFormat()));
+            cursor.insertBlock(hard(cursor.blockFormat()), plain);
             break;
         case Edit::line:
-            cursor.insertText(QString(QChar::LineSeparator));
+            cursor.insertText(QString(QChar::LineSeparator), plain);
             break;
         case Edit::other:
             break;
@@ -244,6 +505,32 @@ void CommentBox::keyPressEvent(QKeyEvent* event)
         if (block.position() == std::max(before, after) && continues(block))
             QPlainTextEdit::keyPressEvent(event);
     }
+}
+
+// Backspace at the end of a cluster shown in part takes the last code point
+// of its hidden rest, as the toolkit's box takes the cluster's last one.
+bool CommentBox::take_hidden_back(QTextCursor& cursor)
+{
+    if (cursor.hasSelection() || cursor.atBlockStart())
+        return false;
+    for (const RestPlace& rest : rest_places(cursor.block())) {
+        if (rest.place != cursor.position())
+            continue;
+        const Rest& whole = hidden[static_cast<size_t>(rest.index)];
+        const qsizetype size =
+            code_point_start(QStringView(whole.text).first(whole.size), whole.size);
+        QTextCursor cluster(document());
+        cluster.setPosition(rest.start);
+        cluster.setPosition(rest.place, QTextCursor::KeepAnchor);
+        QTextCharFormat format = cluster.charFormat();
+        if (size == 0)
+            format.clearProperty(hidden_property);
+        else
+            format.setProperty(hidden_property, hide(whole.text, size));
+        cluster.setCharFormat(format);
+        return true;
+    }
+    return false;
 }
 
 bool CommentBox::canInsertFromMimeData(const QMimeData* source) const
@@ -329,23 +616,29 @@ void CommentBox::balance()
         if (continues(next)) {
             const int here = block.length() - 1;
             const int there = next.length() - 1;
-            if (here == 0 || there == 0 || here + there < longest_block / 2) {
+            if (here == 0 || there == 0 || here + there < longest_block / 2 ||
+                !cluster_start_between(block, next)) {
                 begin();
                 edit.setPosition(next.position() - 1);
                 edit.deleteChar();
                 continue;
             }
         }
+        settle_clusters(block, edit, begin);
         if (block.length() - 1 > longest_block) {
             begin();
             const QString text = block.text();
+            const std::vector<bool> starts = cluster_starts(text);
             std::vector<qsizetype> ends;
-            for (qsizetype at = piece_end(text, 0); at < text.size(); at = piece_end(text, at))
+            const Lines lines = screen_lines();
+            const Qt::LayoutDirection direction = first_strong(text, Qt::LeftToRight);
+            for (qsizetype at = piece_end(text, starts, 0, lines, direction); at < text.size();
+                 at = piece_end(text, starts, at, lines, direction))
                 ends.push_back(at);
             const QTextBlockFormat format = soft(block.blockFormat());
             for (auto at = ends.rbegin(); at != ends.rend(); ++at) {
                 edit.setPosition(block.position() + static_cast<int>(*at));
-                edit.insertBlock(format);
+                edit.insertBlock(format, without_hidden(edit.charFormat()));
             }
         }
         if (past)
@@ -355,5 +648,81 @@ void CommentBox::balance()
     if (editing) {
         edit.endEditBlock();
         balancing = false;
+    }
+}
+
+// Whether a grapheme cluster starts where `next` starts after `block`, so
+// that the soft break between them cuts no cluster (a mark typed or pasted
+// at the start of `next` belongs to the cluster before it).
+bool CommentBox::cluster_start_between(const QTextBlock& block, const QTextBlock& next)
+{
+    constexpr int context = 32;
+    const QString before = block.text();
+    const QString after = next.text();
+    QString around = before.right(context);
+    around += QStringView(after).first(std::min<qsizetype>(after.size(), context));
+    const qsizetype at = std::min<qsizetype>(before.size(), context);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around);
+    finder.setPosition(at);
+    return finder.isAtBoundary();
+}
+
+// Keeps every cluster of `block` within `longest_cluster` code units: the
+// code units past that go to the hidden rest of the cluster, after what it
+// held. Characters typed after a cluster that took its format give it up.
+void CommentBox::settle_clusters(const QTextBlock& block, QTextCursor& edit,
+                                 const std::function<void()>& begin)
+{
+    std::vector<RestPlace> places = rest_places(block);
+    if (places.empty() && block.length() - 1 <= longest_cluster)
+        return;
+    bool copies = false;
+    for (const RestPlace& rest : places)
+        if (rest.end > rest.place) {
+            begin();
+            edit.setPosition(rest.place);
+            edit.setPosition(rest.end, QTextCursor::KeepAnchor);
+            QTextCharFormat format = edit.charFormat();
+            format.clearProperty(hidden_property);
+            edit.setCharFormat(format);
+            copies = true;
+        }
+    if (copies)
+        places = rest_places(block);
+    const QString text = block.text();
+    const int offset = block.position();
+    const std::vector<bool> starts = cluster_starts(text);
+    // From the block's end, so that the places before stay where they are.
+    qsizetype end = text.size();
+    for (qsizetype start = end - 1; start >= 0; --start) {
+        if (!starts[static_cast<size_t>(start)])
+            continue;
+        if (end - start > longest_cluster) {
+            const qsizetype kept = shown_end(text, start, end);
+            QString rest;
+            qsizetype at = kept;
+            for (const RestPlace& place : places) {
+                const qsizetype there = place.place - offset;
+                if (there == kept)
+                    rest += rest_text(place.index);
+                if (there <= kept || there > end)
+                    continue;
+                rest += QStringView(text).sliced(at, there - at);
+                rest += rest_text(place.index);
+                at = there;
+            }
+            rest += QStringView(text).sliced(at, end - at);
+            begin();
+            edit.setPosition(offset + static_cast<int>(kept));
+            edit.setPosition(offset + static_cast<int>(end), QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+            edit.setPosition(offset + static_cast<int>(start));
+            edit.setPosition(offset + static_cast<int>(kept), QTextCursor::KeepAnchor);
+            QTextCharFormat format = edit.charFormat();
+            const qsizetype size = rest.size();
+            format.setProperty(hidden_property, hide(rest, size));
+            edit.setCharFormat(format);
+        }
+        end = start;
     }
 }

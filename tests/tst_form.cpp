@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -17,9 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWindow>
 #include <QtTest>
@@ -84,6 +87,153 @@ QList<QWidget*> form_windows(QWidget* root)
     return windows;
 }
 
+// Texts of other scripts, repeated or cut to `count` characters.
+QString script_words(const char16_t* letters, qsizetype count, bool blanks)
+{
+    QString text;
+    const QStringView all(letters);
+    for (qsizetype i = 0; text.size() < count; ++i) {
+        text += all[(i * 7 + i / 5) % all.size()];
+        if (blanks && i % 5 == 4)
+            text += u' ';
+    }
+    text.truncate(count);
+    return text;
+}
+
+QString cluster(QChar base, qsizetype marks, bool mixed)
+{
+    QString text(base);
+    for (qsizetype i = 0; i < marks; ++i)
+        text += QChar(static_cast<char16_t>(mixed ? 0x300 + i % 0x70 : 0x301));
+    return text;
+}
+
+const char16_t arabic_letters[] = u"بتثجحخدذرزسشصضطظعغفقكلمنهوي";
+const char16_t hebrew_letters[] = u"אבגדהוזחטיכלמנסעפצקרשת";
+
+QString mixed_direction(qsizetype count, bool lines)
+{
+    QString text;
+    for (int i = 0; text.size() < count; ++i) {
+        // Words of two to seven letters.
+        const int letters = 2 + (i * 7) % 6;
+        if (i % 4 == 0)
+            text += QString("Latinword").left(letters);
+        else if (i % 4 == 1)
+            text += script_words(hebrew_letters, letters, false);
+        else if (i % 4 == 2)
+            text += QString::number(1000 + i).left(letters);
+        else
+            text += script_words(arabic_letters, letters, false);
+        text += lines && i % 10 == 9 ? u'\n' : u' ';
+    }
+    text.truncate(count);
+    return text;
+}
+
+// The toolkit's own text box, set up as the form sets up the comment box,
+// of the same size, in a window of its own.
+struct ReferenceBox {
+    QWidget window{nullptr, Qt::Window};
+    QPlainTextEdit* box = new QPlainTextEdit(&window);
+
+    explicit ReferenceBox(const CommentBox* like)
+    {
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setBackgroundRole(QPalette::Base);
+        box->setAutoFillBackground(true);
+        box->viewport()->setAutoFillBackground(false);
+        box->setFont(like->font());
+        box->setFixedSize(like->size());
+        box->setCursorWidth(0);
+        window.resize(like->size() + QSize(20, 20));
+        window.show();
+    }
+};
+
+// Whether two images are the same, and where they first differ.
+QString difference(const QImage& own, const QImage& reference)
+{
+    if (own.size() != reference.size())
+        return "the sizes differ";
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (own.pixel(x, y) != reference.pixel(x, y)) {
+                if (count++ == 0)
+                    first = QPoint(x, y);
+            }
+    if (count == 0)
+        return {};
+    return QString("%1 pixels differ, the first at (%2, %3)")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y());
+}
+
+// Presses `keys` in `widget`. Each step is a key's name, or several joined
+// by "+", optionally "*" and how many times; "type:" types the rest of the
+// step. False, with the name in `unknown`, for a name of no key.
+bool press_keys(QWidget* widget, const QString& keys, QString* unknown)
+{
+    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {"Home", {Qt::Key_Home, Qt::ControlModifier}},
+        {"End", {Qt::Key_End, Qt::ControlModifier}},
+        {"Left", {Qt::Key_Left, Qt::NoModifier}},
+        {"Right", {Qt::Key_Right, Qt::NoModifier}},
+        {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
+        {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
+        {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
+        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
+        {"Return", {Qt::Key_Return, Qt::NoModifier}},
+        {"Copy", {Qt::Key_C, Qt::ControlModifier}},
+        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
+        {"Cut", {Qt::Key_X, Qt::ControlModifier}},
+        {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
+        {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+    };
+    for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
+        if (step.startsWith("type:")) {
+            type_text(widget, step.mid(5));
+            continue;
+        }
+        const QStringList parts = step.split('*');
+        const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
+        for (int i = 0; i < count; ++i)
+            for (const QString& name : parts.first().split('+')) {
+                const auto key = named.find(name);
+                if (key == named.end()) {
+                    *unknown = name;
+                    return false;
+                }
+                QTest::keyClick(widget, key->second.first, key->second.second);
+            }
+    }
+    return true;
+}
+
+// Whether the box draws a dotted circle anywhere in its text: the shaper's
+// stand-in for a letter under marks that a break has cut from theirs.
+bool draws_dotted_circle(QPlainTextEdit* box)
+{
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid(); block = block.next()) {
+        box->document()->documentLayout()->blockBoundingRect(block);
+        for (const QGlyphRun& run : block.layout()->glyphRuns()) {
+            const QList<quint32> circle =
+                run.rawFont().glyphIndexesForString(QString(QChar(0x25cc)));
+            if (!circle.isEmpty() && circle.first() != 0 &&
+                run.glyphIndexes().contains(circle.first()))
+                return true;
+        }
+    }
+    return false;
+}
+
 const QString invalid_message = "Invalid email address. Please enter a valid email.";
 
 } // namespace
@@ -109,6 +259,11 @@ private slots:
     void comment_wraps_a_long_paragraph_at_blanks();
     void comment_edits_long_paragraphs_as_one_text_data();
     void comment_edits_long_paragraphs_as_one_text();
+    void comment_edits_long_clusters_as_the_toolkit_box_does_data();
+    void comment_edits_long_clusters_as_the_toolkit_box_does();
+    void comment_mark_after_a_soft_break_joins_the_cluster_before();
+    void comment_shows_what_the_toolkit_box_shows_data();
+    void comment_shows_what_the_toolkit_box_shows();
     void message_line_follows_each_submit();
     void submit_changes_no_field();
     void forms_from_the_launcher_are_independent();
@@ -741,38 +896,8 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     comment->setFocus();
     QApplication::clipboard()->setText(pasted);
     QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
-    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {"Home", {Qt::Key_Home, Qt::ControlModifier}},
-        {"End", {Qt::Key_End, Qt::ControlModifier}},
-        {"Left", {Qt::Key_Left, Qt::NoModifier}},
-        {"Right", {Qt::Key_Right, Qt::NoModifier}},
-        {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
-        {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
-        {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
-        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
-        {"Return", {Qt::Key_Return, Qt::NoModifier}},
-        {"Copy", {Qt::Key_C, Qt::ControlModifier}},
-        {"Paste", {Qt::Key_V, Qt::ControlModifier}},
-        {"Cut", {Qt::Key_X, Qt::ControlModifier}},
-        {"Undo", {Qt::Key_Z, Qt::ControlModifier}},
-        {"Redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
-    };
-    // Each step is a key's name, or several joined by "+", optionally "*"
-    // and how many times; "type:" types the rest of the step.
-    for (const QString& step : keys.split(' ', Qt::SkipEmptyParts)) {
-        if (step.startsWith("type:")) {
-            QTest::keyClicks(comment, step.mid(5));
-            continue;
-        }
-        const QStringList parts = step.split('*');
-        const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
-        for (int i = 0; i < count; ++i)
-            for (const QString& name : parts.first().split('+')) {
-                const auto key = named.find(name);
-                QVERIFY2(key != named.end(), qPrintable("no key named " + name));
-                QTest::keyClick(comment, key->second.first, key->second.second);
-            }
-    }
+    QString unknown;
+    QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
     QVERIFY2(form->form.comment_text() == expected,
              qPrintable(QString("the comment of %1 characters is not the one expected (%2)")
                             .arg(form->form.comment_text().size())
@@ -783,6 +908,237 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
          block = block.next())
         QVERIFY(block.length() - 1 <= CommentBox::longest_block);
+}
+
+void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("keys"); // as in comment_edits_long_paragraphs_as_one_text
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("copied"); // the clipboard's text after, when not null
+
+    // Marks of every kind in turn, so that a mark out of place shows.
+    const QString marks = cluster(u'a', 100'000, true);
+    const QString acute = cluster(u'e', 100'000, false);
+    const QString before = "words before ";
+    const QString in_words = before + marks + " and after";
+    const qsizetype after = before.size() + marks.size();
+    QString astral(u'o');
+    for (int i = 0; i < 2000; ++i)
+        astral += QString::fromUcs4(U"\U0001D167"); // a combining mark beyond the BMP
+    const QString none;
+    QTest::newRow("100,000 marks, pasted") << marks << "" << marks << none;
+    QTest::newRow("100,000 acute accents, pasted") << acute << "" << acute << none;
+    QTest::newRow("100,000 marks, Backspace thrice at the end")
+        << marks << "End Backspace*3" << marks.chopped(3) << none;
+    QTest::newRow("100,000 marks, Backspace thrice and undone")
+        << marks << "End Backspace*3 Undo" << marks << none;
+    QTest::newRow("100,000 marks, a mark typed after them")
+        << marks << "End type:\u0302" << marks + u'\u0302' << none;
+    QTest::newRow("100,000 marks, a mark typed after them and taken back")
+        << marks << "End type:\u0302 Backspace" << marks << none;
+    QTest::newRow("100,000 marks, a letter typed after them")
+        << marks << "End type:b" << marks + u'b' << none;
+    QTest::newRow("100,000 marks, a line break typed after them")
+        << marks << "End Return type:b" << marks + "\nb" << none;
+    QTest::newRow("100,000 marks, the paste undone and redone")
+        << marks << "Undo Redo" << marks << none;
+    QTest::newRow("among words, Delete takes the cluster whole")
+        << in_words << QString("Home Right*%1 Delete").arg(before.size()) << before + " and after"
+        << none;
+    QTest::newRow("among words, Shift+Right selects the cluster whole")
+        << in_words << QString("Home Right*%1 ShiftRight Copy").arg(before.size()) << in_words
+        << marks;
+    QTest::newRow("among words, the cluster cut and pasted back")
+        << in_words << QString("Home Right*%1 ShiftRight Cut Paste").arg(before.size()) << in_words
+        << marks;
+    QTest::newRow("among words, Right steps over the cluster at once")
+        << in_words << QString("Home Right*%1 type:|").arg(before.size() + 1)
+        << QString(in_words).insert(after, u'|') << none;
+    QTest::newRow("among words, Left steps onto the cluster's end and its start")
+        << in_words << "End Left*10 type:| Left*2 type:|"
+        << QString(in_words).insert(after, u'|').insert(before.size(), u'|') << none;
+    QTest::newRow("among words, Backspace after the cluster takes its last mark")
+        << in_words << "End Left*10 Backspace*2" << QString(in_words).remove(after - 2, 2) << none;
+    QTest::newRow("2,000 marks beyond the BMP, Backspace at the end")
+        << astral << "End Backspace" << astral.chopped(2) << none;
+    QTest::newRow("2,000 marks beyond the BMP, selected and copied")
+        << astral << "End ShiftLeft Copy" << astral << astral;
+    QTest::newRow("marks typed one by one past the shown part")
+        << cluster(u'a', 510, true) << "End type:\u0300\u0301\u0302\u0303\u0304"
+        << cluster(u'a', 510, true) + "\u0300\u0301\u0302\u0303\u0304" << none;
+    QTest::newRow("marks pasted after the shown part")
+        << cluster(u'a', 300, true) << "End Paste"
+        << cluster(u'a', 300, true) + cluster(u'a', 300, true) << none;
+}
+
+// A grapheme cluster of any length (a letter with marks) is one character
+// for every key, as in the toolkit's box: the cursor steps over it at once,
+// Delete takes it whole and Backspace its last code point; the text and the
+// record hold it exactly. No break cuts a cluster (the shaper would draw a
+// dotted circle), and no block holds a cluster longer than the box shows.
+void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    QFETCH(QString, copied);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QString unknown;
+    QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
+    const QString text = form->form.comment_text();
+    qsizetype same = 0;
+    while (same < std::min(text.size(), expected.size()) && text[same] == expected[same])
+        ++same;
+    QVERIFY2(text == expected,
+             qPrintable(QString("the comment of %1 characters is not the one expected (%2): "
+                                "they differ from %3 on")
+                            .arg(text.size())
+                            .arg(expected.size())
+                            .arg(same)));
+    if (!copied.isNull())
+        QVERIFY(QApplication::clipboard()->text() == copied);
+    for (QTextBlock block = comment->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        QVERIFY(block.length() - 1 <= CommentBox::longest_block);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, block.text());
+        for (qsizetype from = 0, to = clusters.toNextBoundary(); to >= 0;
+             from = to, to = clusters.toNextBoundary())
+            QVERIFY2(to - from <= CommentBox::longest_cluster,
+                     qPrintable(QString("a cluster of %1 code units in the block at %2")
+                                    .arg(to - from)
+                                    .arg(block.position())));
+    }
+    QVERIFY2(!draws_dotted_circle(comment), "a break cuts a cluster: a dotted circle is drawn");
+
+    type_text(form->form.email, "a@b.cd");
+    const QByteArray record = form->press_submit();
+    QVERIFY2(record.endsWith("\nComment:  " + expected.toUtf8() + "\n\n\n"),
+             "the record does not hold the comment as typed");
+}
+
+// A mark typed where a block of a long paragraph starts belongs to the
+// letter before it, at the end of the block before: the two blocks become
+// one (and split again elsewhere), so that the marks show on their letter.
+void TestForm::comment_mark_after_a_soft_break_joins_the_cluster_before()
+{
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setFocus();
+    QString words;
+    for (int i = 0; words.size() < 3000; ++i)
+        words += QString("w%1 ").arg(i);
+    words.chop(1);
+    QApplication::clipboard()->setText(words.replace(' ', 'x'));
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    const QTextBlock second = comment->document()->firstBlock().next();
+    QVERIFY(second.isValid());
+    // The cursor where a click at the start of the block's first line puts it.
+    QTextCursor cursor = comment->textCursor();
+    cursor.setPosition(second.position());
+    comment->setTextCursor(cursor);
+    const int at = second.position() - 1; // in the text, without the soft break
+    // No block of the paragraph starts inside a cluster: the marks would
+    // show at the start of a line, away from their letter.
+    const auto cut_clusters = [comment] {
+        int cuts = 0;
+        for (QTextBlock block = comment->document()->firstBlock().next(); block.isValid();
+             block = block.next()) {
+            const QString before = block.previous().text();
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + block.text());
+            clusters.setPosition(before.size());
+            cuts += clusters.isAtBoundary() ? 0 : 1;
+        }
+        return cuts;
+    };
+    type_text(comment, "\u0301\u0301");
+    QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301\u0301"));
+    QCOMPARE(cut_clusters(), 0);
+    QVERIFY2(!draws_dotted_circle(comment), "a break cuts a cluster: a dotted circle is drawn");
+    QTest::keyClick(comment, Qt::Key_Backspace);
+    QCOMPARE(form->form.comment_text(), QString(words).insert(at, "\u0301"));
+    QCOMPARE(cut_clusters(), 0);
+    QVERIFY(!draws_dotted_circle(comment));
+}
+
+void TestForm::comment_shows_what_the_toolkit_box_shows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter and 200 acute accents") << cluster(u'a', 200, false);
+    QTest::newRow("a letter and 200 marks of every kind") << cluster(u'a', 200, true);
+    QTest::newRow("a letter and 4000 marks of every kind on the third line")
+        << "one\ntwo\n" + cluster(u'a', 4000, true);
+    QTest::newRow("a letter and 1000 acute accents on the third line, then words")
+        << "one\ntwo\n" + cluster(u'o', 1000, false) + " words after it";
+    QTest::newRow("words, then a letter and 3000 acute accents, then words")
+        << QString("some words before ") + cluster(u'e', 3000, false) + " and after it";
+    QTest::newRow("2,000 Arabic characters with blanks")
+        << script_words(arabic_letters, 2000, true);
+    QTest::newRow("2,000 Arabic characters without a blank")
+        << script_words(arabic_letters, 2000, false);
+    QTest::newRow("2,000 Hebrew characters with blanks")
+        << script_words(hebrew_letters, 2000, true);
+    QTest::newRow("3,000 characters of both directions") << mixed_direction(3000, false);
+    QTest::newRow("3,000 characters of both directions, in lines") << mixed_direction(3000, true);
+}
+
+// Pasted into the comment box and into the toolkit's text box, a text looks
+// the same in both, at its end (where the paste leaves the view), at its
+// start, and further down, where the comment box ends its first blocks.
+void TestForm::comment_shows_what_the_toolkit_box_shows()
+{
+    QFETCH(QString, text);
+    const auto form = shown<Form>();
+    QVERIFY(form);
+    CommentBox* comment = form->form.comment;
+    comment->setCursorWidth(0);
+    ReferenceBox reference(comment);
+    QVERIFY(QTest::qWaitForWindowExposed(&reference.window));
+    QApplication::clipboard()->setText(text);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    reference.box->paste();
+    QCOMPARE(form->form.comment_text(), text);
+    QCOMPARE(reference.box->toPlainText(), text);
+    // At the end, at the start, and on lines 20 to 60 below the start
+    // (where the box's first blocks end, in the longer texts).
+    for (const char* where : {"end", "start", "line 20", "line 40", "line 60"}) {
+        if (QByteArray(where).startsWith("line")) {
+            QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(reference.box, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < QByteArray(where).mid(5).toInt(); ++i) {
+                QTest::keyClick(comment, Qt::Key_Down);
+                QTest::keyClick(reference.box, Qt::Key_Down);
+            }
+        } else if (QByteArray(where) == "start") {
+            QTest::keyClick(comment, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(reference.box, Qt::Key_Home, Qt::ControlModifier);
+        }
+        // Drawn without the cursor, whose width is 0 but whose direction
+        // mark shows in a line of both directions.
+        const Qt::TextInteractionFlags flags = comment->textInteractionFlags();
+        comment->setTextInteractionFlags(Qt::NoTextInteraction);
+        reference.box->setTextInteractionFlags(Qt::NoTextInteraction);
+        const QImage own = comment->grab().toImage();
+        const QImage expected = reference.box->grab().toImage();
+        comment->setTextInteractionFlags(flags);
+        reference.box->setTextInteractionFlags(flags);
+        const QString differs = difference(own, expected);
+        if (!differs.isEmpty()) {
+            const QString name = QString("%1/comment-%2-%3")
+                                     .arg(QDir::tempPath(), QTest::currentDataTag(), where)
+                                     .replace(' ', '_');
+            own.save(name + "-own.png");
+            expected.save(name + "-reference.png");
+            QFAIL(qPrintable(QString("at the %1: %2 (%3-*.png)").arg(where, differs, name)));
+        }
+    }
 }
 
 void TestForm::message_line_follows_each_submit()
