@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commentbox.h"
 
+#include "freememory.h"
+
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -565,6 +567,7 @@ QMimeData* CommentBox::createMimeDataFromSelection() const
 void CommentBox::contents_changed(int position, int removed, int added)
 {
     ++changes;
+    give_back_freed_memory(qsizetype(removed) + added);
     if (balancing)
         return;
     const int end = position + added;
