@@ -116,6 +116,41 @@ Qt::LayoutDirection first_strong(QStringView text, Qt::LayoutDirection fallback)
     return fallback;
 }
 
+// Where the box's wrapping ends a screen line in the block's second half,
+// at a cluster's start, preferably before a letter of `direction`; -1 where
+// no line ends so.
+qsizetype line_end_piece(QStringView text, const std::vector<bool>& starts, qsizetype from,
+                         const Lines& lines, Qt::LayoutDirection direction)
+{
+    constexpr qsizetype limit = CommentBox::longest_block;
+    const qsizetype middle = from + limit / 2;
+    // The last line of the window may end only because the window does.
+    QTextLayout layout(text.sliced(from, limit + 1).toString(), lines.font);
+    layout.setTextOption(lines.option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    qsizetype end = -1;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lines.width);
+        const qsizetype line_end = from + line.textStart() + line.textLength();
+        if (line_end >= from + limit)
+            break;
+        if (line_end < middle || !starts[static_cast<size_t>(line_end)])
+            continue;
+        if (end < 0)
+            end = line_end;
+        // Within what the next piece can hold: a run without a strong
+        // letter (digits) is not scanned to its end at every line.
+        const QStringView next = text.sliced(line_end, std::min(limit, text.size() - line_end));
+        if (first_strong(next, direction) == direction) {
+            end = line_end;
+            break;
+        }
+    }
+    layout.endLayout();
+    return end > from ? end : -1;
+}
+
 // The end of the piece of `text` that starts at `from` and fits one block,
 // always at the start of a grapheme cluster (`starts`): where the box's
 // wrapping ends a screen line past the block's middle, the piece starting
@@ -136,30 +171,7 @@ qsizetype piece_end(QStringView text, const std::vector<bool>& starts, qsizetype
     const qsizetype middle = from + limit / 2;
     const auto start = [&](qsizetype at) { return starts[static_cast<size_t>(at)]; };
     if (lines.width > 0) {
-        // The last line of the window may end only because the window does.
-        QTextLayout layout(text.sliced(from, limit + 1).toString(), lines.font);
-        layout.setTextOption(lines.option);
-        layout.setCacheEnabled(false);
-        layout.beginLayout();
-        qsizetype end = -1;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lines.width);
-            const qsizetype line_end = from + line.textStart() + line.textLength();
-            if (line_end >= from + limit)
-                break;
-            if (line_end < middle || !start(line_end))
-                continue;
-            if (end < 0)
-                end = line_end;
-            // Within what the next piece can hold: a run without a strong
-            // letter (digits) is not scanned to its end at every line.
-            const QStringView next = text.sliced(line_end, std::min(limit, text.size() - line_end));
-            if (first_strong(next, direction) == direction) {
-                end = line_end;
-                break;
-            }
-        }
-        layout.endLayout();
+        const qsizetype end = line_end_piece(text, starts, from, lines, direction);
         if (end > from)
             return end;
     }
@@ -254,37 +266,8 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
             ++end;
         // The paragraph as shown: each long cluster cut short, with the end
         // of its shown part and its hidden rest in `cuts`.
-        const QStringView paragraph = all.sliced(at, end - at);
-        QString shown;
-        struct Cut {
-            qsizetype start; // of the cluster, in `shown`
-            qsizetype end;
-            int rest;
-        };
         std::vector<Cut> cuts;
-        {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, paragraph.data(),
-                                       paragraph.size());
-            qsizetype from = 0;
-            qsizetype taken = 0; // of the paragraph, into `shown`
-            for (qsizetype boundary = finder.toNextBoundary(); boundary >= 0;
-                 boundary = finder.toNextBoundary()) {
-                if (boundary - from > longest_cluster) {
-                    const qsizetype kept = shown_end(paragraph, from, boundary);
-                    const qsizetype start = shown.size() + (from - taken);
-                    shown += paragraph.sliced(taken, kept - taken);
-                    cuts.push_back(Cut{
-                        start, shown.size(),
-                        hide(paragraph.sliced(kept, boundary - kept).toString(), boundary - kept)});
-                    taken = boundary;
-                }
-                from = boundary;
-            }
-            if (cuts.empty())
-                shown = paragraph.toString();
-            else
-                shown += paragraph.sliced(taken);
-        }
+        const QString shown = cut_long_clusters(all.sliced(at, end - at), cuts);
         const std::vector<bool> starts = cluster_starts(shown);
         // The paragraph's direction: that of the block it continues, as the
         // first block of a paragraph has the direction of the paragraph.
@@ -292,7 +275,7 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
         const Qt::LayoutDirection direction =
             first_strong(QStringView(before).first(cursor.positionInBlock()),
                          first_strong(shown, first_strong(before, Qt::LeftToRight)));
-        auto cut = cuts.begin();
+        auto cut = cuts.cbegin();
         for (qsizetype piece = 0; piece < shown.size();) {
             // Laying the lines out costs about a millisecond a piece: only
             // the pieces near the ends of a long paste, which are in view
@@ -301,17 +284,7 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
             const bool near_an_end = place < aligned_reach || all.size() - place < aligned_reach;
             const qsizetype piece_stop =
                 piece_end(shown, starts, piece, near_an_end ? lines : Lines{}, direction);
-            qsizetype from = piece;
-            for (; cut != cuts.end() && cut->end <= piece_stop; ++cut) {
-                if (cut->start > from)
-                    cursor.insertText(shown.sliced(from, cut->start - from), plain);
-                QTextCharFormat marked = plain;
-                marked.setProperty(hidden_property, cut->rest);
-                cursor.insertText(shown.sliced(cut->start, cut->end - cut->start), marked);
-                from = cut->end;
-            }
-            if (piece_stop > from)
-                cursor.insertText(shown.sliced(from, piece_stop - from), plain);
+            insert_shown(cursor, shown, piece, piece_stop, cut, cuts.cend(), plain);
             if (piece_stop < shown.size())
                 cursor.insertBlock(soft(cursor.blockFormat()), plain);
             piece = piece_stop;
@@ -323,6 +296,52 @@ void CommentBox::insert_text(QTextCursor& cursor, const QString& text)
         if (all[end] == u'\r' && at < all.size() && all[at] == u'\n')
             ++at;
     }
+}
+
+// The paragraph as the box shows it: each cluster longer than
+// `longest_cluster` cut short, its rest held aside and noted in `cuts`.
+QString CommentBox::cut_long_clusters(QStringView paragraph, std::vector<Cut>& cuts)
+{
+    QString shown;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, paragraph.data(), paragraph.size());
+    qsizetype from = 0;
+    qsizetype taken = 0; // of the paragraph, into `shown`
+    for (qsizetype boundary = finder.toNextBoundary(); boundary >= 0;
+         boundary = finder.toNextBoundary()) {
+        if (boundary - from > longest_cluster) {
+            const qsizetype kept = shown_end(paragraph, from, boundary);
+            const qsizetype start = shown.size() + (from - taken);
+            shown += paragraph.sliced(taken, kept - taken);
+            cuts.push_back(
+                Cut{start, shown.size(),
+                    hide(paragraph.sliced(kept, boundary - kept).toString(), boundary - kept)});
+            taken = boundary;
+        }
+        from = boundary;
+    }
+    if (cuts.empty())
+        return paragraph.toString();
+    shown += paragraph.sliced(taken);
+    return shown;
+}
+
+// Inserts shown[from, to), the shown parts of cut clusters marked with
+// their rests.
+void CommentBox::insert_shown(QTextCursor& cursor, QStringView shown, qsizetype from, qsizetype to,
+                              std::vector<Cut>::const_iterator& cut,
+                              std::vector<Cut>::const_iterator cuts_end,
+                              const QTextCharFormat& plain)
+{
+    for (; cut != cuts_end && cut->end <= to; ++cut) {
+        if (cut->start > from)
+            cursor.insertText(shown.sliced(from, cut->start - from).toString(), plain);
+        QTextCharFormat marked = plain;
+        marked.setProperty(hidden_property, cut->rest);
+        cursor.insertText(shown.sliced(cut->start, cut->end - cut->start).toString(), marked);
+        from = cut->end;
+    }
+    if (to > from)
+        cursor.insertText(shown.sliced(from, to - from).toString(), plain);
 }
 
 int CommentBox::hide(const QString& rest, qsizetype size)

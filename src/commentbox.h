@@ -96,6 +96,18 @@ private:
     static bool cluster_start_between(const QTextBlock& block, const QTextBlock& next);
     QString text_between(int from, int to) const;
     void insert_text(QTextCursor& cursor, const QString& text);
+    // A cluster of a paragraph cut short: where its shown part lies in the
+    // paragraph as shown, and its hidden rest.
+    struct Cut {
+        qsizetype start;
+        qsizetype end;
+        int rest;
+    };
+    QString cut_long_clusters(QStringView paragraph, std::vector<Cut>& cuts);
+    static void insert_shown(QTextCursor& cursor, QStringView shown, qsizetype from, qsizetype to,
+                             std::vector<Cut>::const_iterator& cut,
+                             std::vector<Cut>::const_iterator cuts_end,
+                             const QTextCharFormat& plain);
     Lines screen_lines() const;
     void contents_changed(int position, int removed, int added);
     void balance();

@@ -438,6 +438,43 @@ void LineBuffer::commit_preedit()
 // ---------------------------------------------------------------------------
 // Cursor positions
 
+namespace {
+
+// A word move, as a line edit makes it: over a run of separators or of
+// word characters, then the blanks after it.
+int next_word_start(const QString& text, int p)
+{
+    const int n = static_cast<int>(text.size());
+    if (is_word_separator(text.at(p))) {
+        while (p < n && is_word_separator(text.at(p)))
+            ++p;
+    } else {
+        while (p < n && !is_blank(text.at(p)) && !is_word_separator(text.at(p)))
+            ++p;
+    }
+    while (p < n && is_blank(text.at(p)))
+        ++p;
+    return p;
+}
+
+// Back over the blanks before `p`, then a run of separators or of word
+// characters.
+int previous_word_start(const QString& text, int p)
+{
+    while (p > 0 && is_blank(text.at(p - 1)))
+        --p;
+    if (p > 0 && is_word_separator(text.at(p - 1))) {
+        while (p > 0 && is_word_separator(text.at(p - 1)))
+            --p;
+    } else {
+        while (p > 0 && !is_blank(text.at(p - 1)) && !is_word_separator(text.at(p - 1)))
+            --p;
+    }
+    return p;
+}
+
+} // namespace
+
 // A character's boundaries depend only on the text near a position: a
 // stretch around it is asked, widened while the answer lies at its edge.
 int LineBuffer::next_position(int position, Step step) const
@@ -445,19 +482,8 @@ int LineBuffer::next_position(int position, Step step) const
     const int n = size();
     if (position >= n)
         return position;
-    if (step == Step::word) {
-        int p = position;
-        if (is_word_separator(content.at(p))) {
-            while (p < n && is_word_separator(content.at(p)))
-                ++p;
-        } else {
-            while (p < n && !is_blank(content.at(p)) && !is_word_separator(content.at(p)))
-                ++p;
-        }
-        while (p < n && is_blank(content.at(p)))
-            ++p;
-        return p;
-    }
+    if (step == Step::word)
+        return next_word_start(content, position);
     for (int reach = 256;; reach *= 4) {
         int from = std::max(0, position - 32);
         while (from > 0 && keeps_with_previous(content.at(from)))
@@ -485,19 +511,8 @@ int LineBuffer::previous_position(int position, Step step) const
     if (position <= 0)
         return 0;
     position = std::min(position, n);
-    if (step == Step::word) {
-        int p = position;
-        while (p > 0 && is_blank(content.at(p - 1)))
-            --p;
-        if (p > 0 && is_word_separator(content.at(p - 1))) {
-            while (p > 0 && is_word_separator(content.at(p - 1)))
-                --p;
-        } else {
-            while (p > 0 && !is_blank(content.at(p - 1)) && !is_word_separator(content.at(p - 1)))
-                --p;
-        }
-        return p;
-    }
+    if (step == Step::word)
+        return previous_word_start(content, position);
     for (int reach = 256;; reach *= 4) {
         // From before the character whose marks reach back to there, at
         // least.
