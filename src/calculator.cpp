@@ -92,14 +92,14 @@ private:
     static constexpr qsizetype most_in_number = 4;
     static bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
     static bool is_other_unit(char16_t unit) { return static_cast<char16_t>(unit - u'0') > 9; }
-    static qsizetype count_others(const QString& text)
+    static qsizetype count_others(QStringView text)
     {
         // A result of a million digits is counted after every evaluation.
         // Blocks of a fixed length, each counted in 16 bits, are what the
         // compiler vectorises at -O2 (a loop of unknown length it leaves as
         // it is): some 8 times faster than one plain pass.
         constexpr qsizetype block = 64;
-        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const auto* units = text.utf16();
         const qsizetype size = text.size();
         qsizetype others = 0;
         qsizetype i = 0;
@@ -127,11 +127,25 @@ private:
             places.clear();
     }
 
+    // The characters other than digits that the change took away: counted
+    // in the removed text, or, where that is longer than what the change
+    // kept (a result replacing a long sum), as those the text had less those
+    // it kept.
+    qsizetype removed_others(int position, const QString& removed, const QString& inserted) const
+    {
+        const QStringView text(buffer->text());
+        const qsizetype kept_after = position + inserted.size();
+        if (removed.size() <= text.size() - inserted.size())
+            return count_others(removed);
+        return others - count_others(text.first(position)) - count_others(text.sliced(kept_after));
+    }
+
     void note(int position, const QString& removed, const QString& inserted)
     {
         const bool had_places = others <= most_in_number;
         const qsizetype new_others = count_others(inserted);
-        others += new_others - count_others(removed);
+        const qsizetype old_others = removed_others(position, removed, inserted);
+        others += new_others - old_others;
         if (others > most_in_number) {
             places.clear();
             return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,20 @@ qsizetype common_prefix(const QString& a, const QString& b)
     return at;
 }
 
+// The old text less its first `prefix` and last `suffix` characters. When
+// that is most of it (a result replacing a long sum), the old text, which
+// nothing else holds any more, is cut where it lies instead of copied: its
+// end and its start are moved in place.
+QString removed_part(QString old, qsizetype prefix, qsizetype suffix)
+{
+    const qsizetype length = old.size() - prefix - suffix;
+    if (length < 8 * (prefix + suffix))
+        return old.mid(prefix, length);
+    old.truncate(old.size() - suffix);
+    old.remove(0, prefix);
+    return old;
+}
+
 qsizetype common_suffix(const QString& a, const QString& b, qsizetype limit)
 {
     constexpr qsizetype block = 4096;
@@ -127,7 +142,7 @@ void LineBuffer::set_text(const QString& text)
     if (!preedit_text.isEmpty())
         emit preedit_reset_requested();
     internal_deselect();
-    const QString old = content;
+    QString old = content;
     content = text.isNull() ? QString(QLatin1String("")) : text;
     history.clear();
     undo_state = 0;
@@ -137,7 +152,7 @@ void LineBuffer::set_text(const QString& text)
         const qsizetype suffix =
             common_suffix(old, content, std::min(old.size(), content.size()) - prefix);
         text_dirty = true;
-        report(static_cast<int>(prefix), old.mid(prefix, old.size() - prefix - suffix),
+        report(static_cast<int>(prefix), removed_part(std::move(old), prefix, suffix),
                content.mid(prefix, content.size() - prefix - suffix));
     }
     finish_change(false);

@@ -36,10 +36,12 @@ int skip_plain(const QString& text, int i, int to)
     constexpr int block = 64;
     const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     for (; i + block <= to; i += block) {
-        bool maybe = false;
+        // Counted in an unsigned word: a flag of type bool the compiler
+        // leaves unit by unit.
+        unsigned maybe = 0;
         for (int k = 0; k < block; ++k)
-            maybe |= units[i + k] >= u'A';
-        if (maybe)
+            maybe |= units[i + k] >= u'A' ? 1U : 0U;
+        if (maybe != 0)
             break;
     }
     return i;

@@ -320,6 +320,20 @@ void TestCalculator::keys_announce_the_display_data()
                                                                "key C"};
     QTest::newRow("a sign moved on by typing before it")
         << QStringList{"set " + digits + "+", "cursor 0", "type 1", "key  7 ", "key C", "key C"};
+    // As " = " does: most of the text replaced, its signs counted from what
+    // was kept.
+    const QString sixes = QString(100, u'6');
+    QTest::newRow("a product replaced whole by a number")
+        << QStringList{"set 2*" + digits, "set " + sixes, "key  7 ", "key C", "key  - "};
+    QTest::newRow("a sum's middle replaced, its ends kept") << QStringList{"set 1+" + digits + "+1",
+                                                                           "set 1+" + sixes + "+1",
+                                                                           "key C",
+                                                                           "key C",
+                                                                           "key  5 ",
+                                                                           "cursor 2",
+                                                                           "backspace",
+                                                                           "backspace",
+                                                                           "key  5 "};
     QTest::newRow("a text of other characters")
         << QStringList{"set " + digits, "key \u221A", "key )", "key C", "key C"};
 }
