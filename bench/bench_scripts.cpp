@@ -41,6 +41,7 @@
 #include "calculator.h"
 #include "form.h"
 #include "graph.h"
+#include "idle_cpu.h"
 #include "longlineedit.h"
 #include "process_usage.h"
 
@@ -373,18 +374,7 @@ void idle_cpu(benchmark::State& state)
         state.SkipWithError("the field did not get the keyboard focus");
         return;
     }
-    for (auto _ : state) {
-        const double cpu_start = cpu_seconds();
-        const auto start = Clock::now();
-        QEventLoop idle;
-        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
-        idle.exec();
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double percent = (cpu_seconds() - cpu_start) / wall * 100;
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = percent;
-        state.counters["x_goal"] = percent / 1.0;
-    }
+    measure_idle_cpu(state);
 }
 
 // Arguments: script, characters, field, accessible.

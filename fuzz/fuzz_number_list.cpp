@@ -7,6 +7,7 @@
 // range of a double, for the rounding. Both also give exactly what the
 // reader gave before it read numbers where they stand: the decimal unit's
 // grammar and decimal_to_double on the text narrowed to bytes.
+#include "../tests/previous_reader.h"
 #include "decimal.h"
 #include "numberlist.h"
 
@@ -140,63 +141,6 @@ std::optional<std::vector<double>> reference_list(std::string_view text)
     }
 }
 
-// The previous reader: blanks, a sign, the decimal unit's mantissa and
-// exponent, blanks; `end` is where the blanks after the number end.
-std::optional<double> previous_number_at(std::string_view text, std::size_t at, std::size_t& end)
-{
-    const auto skip_blanks = [&](std::size_t from) {
-        while (from < text.size() && is_blank(text[from]))
-            ++from;
-        return from;
-    };
-    const std::size_t start = skip_blanks(at);
-    std::size_t number_at = start;
-    if (number_at < text.size() && (text[number_at] == '+' || text[number_at] == '-'))
-        ++number_at;
-    const std::optional<std::size_t> mantissa_end = skip_mantissa(text, number_at);
-    if (!mantissa_end)
-        return std::nullopt;
-    const std::optional<std::size_t> number_end = skip_exponent(text, *mantissa_end, "eE");
-    if (!number_end)
-        return std::nullopt;
-    end = skip_blanks(*number_end);
-    return decimal_to_double(text.substr(start, *number_end - start));
-}
-
-std::optional<double> previous_number(std::string_view piece)
-{
-    std::size_t end = 0;
-    const std::optional<double> value = previous_number_at(piece, 0, end);
-    if (!value || end != piece.size())
-        return std::nullopt;
-    return value;
-}
-
-// The previous list reader, on the field's text narrowed to bytes: a unit
-// beyond ASCII became a byte that no number holds.
-std::optional<std::vector<double>> previous_list(const QString& text)
-{
-    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char16_t unit = text[static_cast<qsizetype>(i)].unicode();
-        bytes[i] = unit < 0x80 ? static_cast<char>(unit) : '\x80';
-    }
-    std::vector<double> values;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t end = 0;
-        const std::optional<double> value = previous_number_at(bytes, at, end);
-        if (!value)
-            return std::nullopt;
-        values.push_back(*value);
-        if (end == bytes.size())
-            return values;
-        if (bytes[end] != ',')
-            return std::nullopt;
-        at = end + 1;
-    }
-}
-
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 [[noreturn]] void disagree(const char* what, std::size_t index, double got, double expected)
@@ -213,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::optional<double> number = read_number(bytes);
-    const std::optional<double> before = previous_number(bytes);
+    const std::optional<double> before = previous_reader::number(bytes);
     if (number.has_value() != before.has_value()) {
         std::fprintf(stderr, "read_number says %s, the previous reader said %s\n",
                      number ? "number" : "not a number", before ? "number" : "not a number");
@@ -237,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<double>> values = read_data_values(field);
     const std::optional<std::vector<double>> expected =
         reference_list(std::string_view(field_bytes.constData(), field_bytes.size()));
-    const std::optional<std::vector<double>> values_before = previous_list(field);
+    const std::optional<std::vector<double>> values_before = previous_reader::values(field);
     if (values.has_value() != values_before.has_value() ||
         (values && values->size() != values_before->size())) {
         std::fprintf(stderr, "read_data_values and the previous reader disagree on the list\n");

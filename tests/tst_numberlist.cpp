@@ -14,6 +14,7 @@
 
 #include "decimal.h"
 #include "numberlist.h"
+#include "previous_reader.h"
 
 #include <QtTest>
 
@@ -163,65 +164,6 @@ std::vector<std::string> written_ways(double value)
         ways.push_back(random_blanks() + "+" + text + random_blanks());
     }
     return ways;
-}
-
-// The reader as it was: blanks, a sign, the decimal unit's mantissa and
-// exponent, converted by decimal_to_double, blanks; up to the end or a
-// comma. `end` is where the blanks after the number end.
-std::optional<double> previous_number_at(std::string_view text, std::size_t at, std::size_t& end)
-{
-    const auto skip_blanks = [&](std::size_t from) {
-        while (from < text.size() &&
-               std::string_view(" \t\n\r").find(text[from]) != std::string_view::npos)
-            ++from;
-        return from;
-    };
-    const std::size_t start = skip_blanks(at);
-    std::size_t number_at = start;
-    if (number_at < text.size() && (text[number_at] == '+' || text[number_at] == '-'))
-        ++number_at;
-    const std::optional<std::size_t> mantissa_end = skip_mantissa(text, number_at);
-    if (!mantissa_end)
-        return std::nullopt;
-    const std::optional<std::size_t> number_end = skip_exponent(text, *mantissa_end, "eE");
-    if (!number_end)
-        return std::nullopt;
-    end = skip_blanks(*number_end);
-    return decimal_to_double(text.substr(start, *number_end - start));
-}
-
-std::optional<double> previous_number(std::string_view piece)
-{
-    std::size_t end = 0;
-    const std::optional<double> value = previous_number_at(piece, 0, end);
-    if (!value || end != piece.size())
-        return std::nullopt;
-    return value;
-}
-
-// The previous list reader: the field's text narrowed to bytes, a unit
-// beyond ASCII a byte that no number holds, read number by number.
-std::optional<std::vector<double>> previous_values(const QString& text)
-{
-    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char16_t unit = text[static_cast<qsizetype>(i)].unicode();
-        bytes[i] = unit < 0x80 ? static_cast<char>(unit) : '\x80';
-    }
-    std::vector<double> values;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t end = 0;
-        const std::optional<double> value = previous_number_at(bytes, at, end);
-        if (!value)
-            return std::nullopt;
-        values.push_back(*value);
-        if (end == bytes.size())
-            return values;
-        if (bytes[end] != ',')
-            return std::nullopt;
-        at = end + 1;
-    }
 }
 
 std::vector<std::string> random_strings(const std::string& alphabet, int count, int longest)
@@ -466,7 +408,7 @@ void TestNumberList::piece_reads_as_before()
     QFETCH(std::vector<std::string>, pieces);
     for (const std::string& piece : pieces) {
         const std::optional<double> read = read_number(piece);
-        const std::optional<double> before = previous_number(piece);
+        const std::optional<double> before = previous_reader::number(piece);
         if (read.has_value() != before.has_value() || (read && !same_bits(*read, *before)))
             QFAIL(qPrintable(QString("\"%1\" reads as %2, the previous reader gave %3")
                                  .arg(escaped(piece), shown(read), shown(before))));
@@ -477,7 +419,7 @@ void TestNumberList::field_reads_as_before()
 {
     QFETCH(QString, text);
     const std::optional<std::vector<double>> read = read_data_values(text);
-    const std::optional<std::vector<double>> before = previous_values(text);
+    const std::optional<std::vector<double>> before = previous_reader::values(text);
     QCOMPARE(read.has_value(), before.has_value());
     if (!read)
         return;
