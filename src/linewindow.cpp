@@ -2,6 +2,7 @@
 #include "linewindow.h"
 
 #include "linebuffer.h"
+#include "unitscan.h"
 
 #include <QFontMetrics>
 #include <QStringView>
@@ -46,31 +47,12 @@ constexpr char32_t last_of_latin = 0x24f;
 // A text up to this long is measured whole, as a line edit measures it.
 constexpr int measured_whole = 4096;
 
-// Where the first unit beyond Latin may be: the start of the first block of
-// 64 units that holds one, or of the text's last few units. Each block is
-// read in one plain pass with no early exit, which the compiler vectorises
-// at -O2 (a search that stops at the first such unit it leaves unit by
-// unit): a result of a million digits replaced is passed over some 8 times
-// faster.
-qsizetype skip_latin(const char16_t* units, qsizetype size)
-{
-    constexpr qsizetype block = 64;
-    qsizetype i = 0;
-    for (; i + block <= size; i += block) {
-        unsigned beyond = 0;
-        for (qsizetype k = 0; k < block; ++k)
-            beyond |= units[i + k] > last_of_latin ? 1U : 0U;
-        if (beyond != 0)
-            break;
-    }
-    return i;
-}
-
 template <class Each> void for_each_tall(const QString& text, Each each)
 {
     // Most texts have none: found out first in plain passes.
     const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype from = skip_latin(units, text.size());
+    const qsizetype from =
+        skip_units_up_to(units, 0, text.size(), static_cast<char16_t>(last_of_latin));
     if (std::none_of(units + from, units + text.size(),
                      [](char16_t u) { return u > last_of_latin; }))
         return;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "textdirection.h"
 
+#include "unitscan.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,23 +30,12 @@ QChar::Direction direction_of(char32_t c)
 }
 
 // From `i` on, the start of the first block of the text that may hold a
-// character with a direction: below 'A' nothing has one. One plain pass per
-// block, which the compiler vectorises; a text of digits is passed over
-// whole.
+// character with a direction: below 'A' nothing has one, so a text of
+// digits is passed over whole.
 int skip_plain(const QString& text, int i, int to)
 {
-    constexpr int block = 64;
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    for (; i + block <= to; i += block) {
-        // Counted in an unsigned word: a flag of type bool the compiler
-        // leaves unit by unit.
-        unsigned maybe = 0;
-        for (int k = 0; k < block; ++k)
-            maybe |= units[i + k] >= u'A' ? 1U : 0U;
-        if (maybe != 0)
-            break;
-    }
-    return i;
+    return static_cast<int>(
+        skip_units_up_to(reinterpret_cast<const char16_t*>(text.utf16()), i, to, u'A' - 1));
 }
 
 // The first strong character or isolate control in [from, to).
