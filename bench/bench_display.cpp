@@ -27,7 +27,7 @@
 #include "accessiblefactory.h"
 #include "calculator.h"
 #include "evaluator.h"
-#include "idle_cpu.h"
+#include "field_support.h"
 #include "longlineedit.h"
 #include "process_usage.h"
 
@@ -84,16 +84,7 @@ struct ShownCalculator {
     CalculatorGUI gui{&window};
     LongLineEdit* display = gui.expression_field;
 
-    ShownCalculator()
-    {
-        window.show();
-        window.activateWindow();
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (!window.isActiveWindow() && Clock::now() < until)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        display->setFocus();
-        QApplication::processEvents();
-    }
+    ShownCalculator() { show_and_focus(&window, display); }
 
     QPushButton* key(const QString& text)
     {
@@ -116,13 +107,7 @@ struct ShownLineEdit {
         display->setGeometry(model.display->geometry());
         display->setMaxLength(INT_MAX);
         window.resize(model.window.size());
-        window.show();
-        window.activateWindow();
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (!window.isActiveWindow() && Clock::now() < until)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        display->setFocus();
-        QApplication::processEvents();
+        show_and_focus(&window, display);
     }
 };
 

@@ -41,8 +41,8 @@
 #include "accessibility_switch.h"
 #include "accessiblefactory.h"
 #include "commentbox.h"
+#include "field_support.h"
 #include "form.h"
-#include "idle_cpu.h"
 #include "longlineedit.h"
 #include "process_usage.h"
 
@@ -163,17 +163,6 @@ QString script_text(Script script, qsizetype count)
     }
     text.truncate(count);
     return text;
-}
-
-void show_and_focus(QWidget* window, QWidget* field)
-{
-    window->show();
-    window->activateWindow();
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!window->isActiveWindow() && Clock::now() < until)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    field->setFocus();
-    QApplication::processEvents();
 }
 
 // The form on screen, one of its text fields focused: the field as it is

@@ -39,9 +39,9 @@
 #include "accessibility_switch.h"
 #include "accessiblefactory.h"
 #include "calculator.h"
+#include "field_support.h"
 #include "form.h"
 #include "graph.h"
-#include "idle_cpu.h"
 #include "longlineedit.h"
 #include "process_usage.h"
 
@@ -165,17 +165,6 @@ QString typed_character(int script)
     default:
         return QStringLiteral("x");
     }
-}
-
-void show_and_focus(QWidget* window, QWidget* field)
-{
-    window->show();
-    window->activateWindow();
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!window->isActiveWindow() && Clock::now() < until)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    field->setFocus();
-    QApplication::processEvents();
 }
 
 // One of the program's fields on its window, or a QLineEdit in the
