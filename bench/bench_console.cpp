@@ -66,121 +66,105 @@ void BM_write_to_file(benchmark::State& state)
 }
 BENCHMARK(BM_write_to_file);
 
+// A pipe whose reader, a thread of its own, reads whatever comes and counts
+// it; from the start, or (`reading` false) only once the pipe is closed, so
+// that lines queue up before. Closing the pipe lets the reader finish.
+class ReadPipe {
+public:
+    explicit ReadPipe(bool reading = true)
+    {
+        if (::pipe(ends) != 0)
+            std::abort();
+        if (reading)
+            start_reading();
+    }
+    ReadPipe(const ReadPipe&) = delete;
+    ReadPipe& operator=(const ReadPipe&) = delete;
+    ~ReadPipe()
+    {
+        if (!reader.joinable())
+            start_reading();
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+    }
+
+    int write_end() const { return ends[1]; }
+    long bytes_read() const { return got.load(); }
+
+private:
+    void start_reading()
+    {
+        reader = std::thread([this] {
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+                got += n;
+        });
+    }
+
+    int ends[2] = {-1, -1};
+    std::atomic<long> got{0};
+    std::thread reader;
+};
+
 void BM_line_to_read_pipe(benchmark::State& state)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        std::abort();
-    std::thread reader([fd = ends[0]] {
-        char buffer[65536];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-    });
-    {
-        StdoutTo out(ends[1]);
-        for (auto _ : state)
-            write_console_line({text});
-    }
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
+    const ReadPipe pipe;
+    const StdoutTo out(pipe.write_end());
+    for (auto _ : state)
+        write_console_line({text});
 }
 BENCHMARK(BM_line_to_read_pipe);
 
 void BM_write_to_read_pipe(benchmark::State& state)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        std::abort();
-    std::thread reader([fd = ends[0]] {
-        char buffer[65536];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-    });
-    write_lines(state, ends[1]);
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
+    const ReadPipe pipe;
+    write_lines(state, pipe.write_end());
 }
 BENCHMARK(BM_write_to_read_pipe);
 
 // Lines queue up in memory; a fixed count keeps them under the queue's limit.
+// The pipe lets the queued lines out at the end, so that the next benchmark
+// starts empty.
 void BM_line_to_unread_pipe(benchmark::State& state)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        std::abort();
-    {
-        StdoutTo out(ends[1]);
-        for (auto _ : state)
-            write_console_line({text});
-    }
-    // Let the queued lines out, so that the next benchmark starts empty.
-    std::thread reader([fd = ends[0]] {
-        char buffer[65536];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-    });
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
+    const ReadPipe pipe(false);
+    const StdoutTo out(pipe.write_end());
+    for (auto _ : state)
+        write_console_line({text});
 }
 BENCHMARK(BM_line_to_unread_pipe)->Iterations(200000);
 
 // From the call to the moment a reader blocked in read() has the line.
 void BM_line_reaches_waiting_reader(benchmark::State& state)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        std::abort();
-    std::atomic<long> bytes_read{0};
-    std::thread reader([&, fd = ends[0]] {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            bytes_read += got;
-    });
-    {
-        StdoutTo out(ends[1]);
-        long sent = 0;
-        for (auto _ : state) {
-            write_console_line({text});
-            ++sent;
-            while (bytes_read.load() < sent * static_cast<long>(text.size() + 1)) {
-            }
+    const ReadPipe pipe;
+    const StdoutTo out(pipe.write_end());
+    long sent = 0;
+    for (auto _ : state) {
+        write_console_line({text});
+        ++sent;
+        while (pipe.bytes_read() < sent * static_cast<long>(text.size() + 1)) {
         }
     }
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
 }
 BENCHMARK(BM_line_reaches_waiting_reader)->UseRealTime();
 
 // The reference: the caller's own write(2) until the waiting reader has it.
 void BM_write_reaches_waiting_reader(benchmark::State& state)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        std::abort();
-    std::atomic<long> bytes_read{0};
-    std::thread reader([&, fd = ends[0]] {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            bytes_read += got;
-    });
+    const ReadPipe pipe;
     const std::string line = text + '\n';
     long sent = 0;
     for (auto _ : state) {
-        if (::write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (::write(pipe.write_end(), line.data(), line.size()) !=
+            static_cast<ssize_t>(line.size()))
             std::abort();
         ++sent;
-        while (bytes_read.load() < sent * static_cast<long>(line.size())) {
+        while (pipe.bytes_read() < sent * static_cast<long>(line.size())) {
         }
     }
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
 }
 BENCHMARK(BM_write_reaches_waiting_reader)->UseRealTime();
 
