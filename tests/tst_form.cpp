@@ -217,6 +217,14 @@ bool press_keys(QWidget* widget, const QString& keys, QString* unknown)
     return true;
 }
 
+// Pastes `text` into `field` with Ctrl+V, as a user does, the field focused.
+void paste_into(QWidget* field, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
 // Whether the box draws a dotted circle anywhere in its text: the shaper's
 // stand-in for a letter under marks that a break has cut from theirs.
 bool draws_dotted_circle(QPlainTextEdit* box)
@@ -893,9 +901,7 @@ void TestForm::comment_edits_long_paragraphs_as_one_text()
     const auto form = shown<Form>();
     QVERIFY(form);
     CommentBox* comment = form->form.comment;
-    comment->setFocus();
-    QApplication::clipboard()->setText(pasted);
-    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    paste_into(comment, pasted);
     QString unknown;
     QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
     QVERIFY2(form->form.comment_text() == expected,
@@ -986,9 +992,7 @@ void TestForm::comment_edits_long_clusters_as_the_toolkit_box_does()
     const auto form = shown<Form>();
     QVERIFY(form);
     CommentBox* comment = form->form.comment;
-    comment->setFocus();
-    QApplication::clipboard()->setText(pasted);
-    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    paste_into(comment, pasted);
     QString unknown;
     QVERIFY2(press_keys(comment, keys, &unknown), qPrintable("no key named " + unknown));
     const QString text = form->form.comment_text();
@@ -1100,9 +1104,7 @@ void TestForm::comment_shows_what_the_toolkit_box_shows()
     comment->setCursorWidth(0);
     ReferenceBox reference(comment);
     QVERIFY(QTest::qWaitForWindowExposed(&reference.window));
-    QApplication::clipboard()->setText(text);
-    comment->setFocus();
-    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    paste_into(comment, text);
     reference.box->paste();
     QCOMPARE(form->form.comment_text(), text);
     QCOMPARE(reference.box->toPlainText(), text);
